@@ -1,0 +1,175 @@
+// The posix file system. Windows share modes have no direct equivalent here;
+// they are modelled with advisory flock() locks among the system's own opens
+// (a shared reader takes a shared lock, a hashing open an exclusive one), which
+// gives the same conflicts between readers and hashers as on Windows.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace platform {
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void ThrowOpenError(int err, const std::string& path) {
+  const std::string message = "cannot open '" + path + "': " + std::strerror(err);
+  switch (err) {
+    case ENOENT:
+      // Windows tells a missing file from a missing folder on the way.
+      if (!IsFolder(ParentOf(path))) throw Error(ErrorKind::kPathNotFound, message, err);
+      throw Error(ErrorKind::kFileNotFound, message, err);
+    case ENOTDIR:
+      throw Error(ErrorKind::kPathNotFound, message, err);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      throw Error(ErrorKind::kAccessDenied, message, err);
+    case EWOULDBLOCK:
+      throw Error(ErrorKind::kSharingViolation,
+                  "cannot open '" + path + "': the file is in use by another open", err);
+    default:
+      throw Error(ErrorKind::kPlatform, message, err);
+  }
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno == EINTR) continue;
+      const int err = errno;
+      throw Error(ErrorKind::kPlatform,
+                  "cannot read '" + path_ + "': " + std::strerror(err), err);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Opens `path` with `flags` and takes the advisory lock `lock`; the descriptor
+// is closed again on every failure.
+std::unique_ptr<InputFile> OpenLocked(const std::string& path, int flags, int lock,
+                                      bool refuse_read_only) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) ThrowOpenError(errno, path);
+  auto file = std::make_unique<PosixInputFile>(fd, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowOpenError(errno, path);
+  if (S_ISDIR(st.st_mode)) ThrowOpenError(EISDIR, path);
+  // The read-only attribute of Windows: no write permission for anyone. Root
+  // could write such a file anyway, so it is checked here rather than left to
+  // open().
+  if (refuse_read_only && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    ThrowOpenError(EACCES, path);
+  }
+  while (::flock(fd, lock | LOCK_NB) != 0) {
+    if (errno != EINTR) ThrowOpenError(errno, path);
+  }
+  return file;
+}
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE) {
+      const int err = errno;
+      throw Error(ErrorKind::kPlatform,
+                  std::string("cannot get the current folder: ") + std::strerror(err), err);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  PathStyle Style() const override { return PathStyle::kPosix; }
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    return OpenLocked(path, O_RDONLY, LOCK_SH, /*refuse_read_only=*/false);
+  }
+
+  std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override {
+    const std::string full = FullPath(path);
+    // O_RDWR fails on a folder with EISDIR, which maps to access denied.
+    return OpenLocked(full, O_RDWR, LOCK_EX, /*refuse_read_only=*/true);
+  }
+
+  // Lexical, like GetFullPathNameW: relative paths count from the current
+  // folder, "." and ".." segments and repeated separators are resolved, links
+  // are not followed. A trailing separator is kept.
+  std::string FullPath(const std::string& path) override {
+    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+      std::size_t end = absolute.find('/', start);
+      if (end == std::string::npos) end = absolute.size();
+      const std::string segment = absolute.substr(start, end - start);
+      if (segment == "..") {
+        if (!segments.empty()) segments.pop_back();
+      } else if (!segment.empty() && segment != ".") {
+        segments.push_back(segment);
+      }
+      start = end + 1;
+    }
+    std::string result;
+    for (const auto& segment : segments) result += "/" + segment;
+    if (result.empty()) return "/";
+    if (absolute.back() == '/') result += '/';
+    return result;
+  }
+
+  bool FileExists(const std::string& path) override {
+    if (path.empty() || path.back() == '/') return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  bool FolderExists(const std::string& path) override {
+    return !path.empty() && IsFolder(path);
+  }
+};
+
+}  // namespace
+
+PathStyle HostPathStyle() { return PathStyle::kPosix; }
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem file_system;
+  return file_system;
+}
+
+}  // namespace platform

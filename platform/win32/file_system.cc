@@ -1,0 +1,106 @@
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+namespace {
+
+using win32::ExtendedPath;
+using win32::FullPathName;
+using win32::Narrow;
+using win32::ThrowWin32Error;
+using win32::Widen;
+
+class Win32InputFile final : public InputFile {
+ public:
+  Win32InputFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32InputFile() override { ::CloseHandle(handle_); }
+  Win32InputFile(const Win32InputFile&) = delete;
+  Win32InputFile& operator=(const Win32InputFile&) = delete;
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+    const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD read = 0;
+    if (!::ReadFile(handle_, buffer, wanted, &read, nullptr)) {
+      ThrowWin32Error(::GetLastError(), "cannot read '" + path_ + "'");
+    }
+    return read;
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+std::unique_ptr<InputFile> Open(const std::string& path, DWORD access) {
+  // Only others' reading is allowed: no FILE_SHARE_WRITE, no FILE_SHARE_DELETE.
+  const std::wstring full = FullPathName(Widen(path));
+  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), access, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
+  }
+  auto file = std::make_unique<Win32InputFile>(handle, path);
+  // Windows refuses write access to a read-only file; Wine running as root
+  // lets it through, so the attribute is checked here as well.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if ((access & GENERIC_WRITE) && ::GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    ThrowWin32Error(ERROR_ACCESS_DENIED, "cannot open '" + path + "'");
+  }
+  return file;
+}
+
+DWORD Attributes(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  try {
+    return ::GetFileAttributesW(ExtendedPath(FullPathName(Widen(path))).c_str());
+  } catch (const Error&) {
+    return INVALID_FILE_ATTRIBUTES;  // an unusable path is simply no item
+  }
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  PathStyle Style() const override { return PathStyle::kWindows; }
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    return Open(path, GENERIC_READ);
+  }
+
+  std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override {
+    return Open(path, GENERIC_READ | GENERIC_WRITE);
+  }
+
+  std::string FullPath(const std::string& path) override {
+    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    return Narrow(FullPathName(Widen(path)));
+  }
+
+  bool FileExists(const std::string& path) override {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool FolderExists(const std::string& path) override {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+};
+
+}  // namespace
+
+PathStyle HostPathStyle() { return PathStyle::kWindows; }
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem file_system;
+  return file_system;
+}
+
+}  // namespace platform

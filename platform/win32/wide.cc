@@ -1,0 +1,89 @@
+#include "platform/win32/wide.h"
+
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform::win32 {
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                        result.data(), size);
+  return result;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length) {
+  if (length == 0) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), result.data(),
+                        size, nullptr, nullptr);
+  return result;
+}
+
+std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.size()); }
+
+namespace {
+
+std::string Describe(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = length ? Narrow(buffer, length) : "error " + std::to_string(code);
+  if (buffer) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                           text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+void ThrowWin32Error(DWORD code, const std::string& what) {
+  const std::string message = what + ": " + Describe(code);
+  ErrorKind kind = ErrorKind::kPlatform;
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: kind = ErrorKind::kFileNotFound; break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: kind = ErrorKind::kPathNotFound; break;
+    case ERROR_ACCESS_DENIED: kind = ErrorKind::kAccessDenied; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: kind = ErrorKind::kSharingViolation; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: kind = ErrorKind::kOutOfMemory; break;
+    case ERROR_PROC_NOT_FOUND: kind = ErrorKind::kEntryPointNotFound; break;
+    default: break;
+  }
+  throw Error(kind, message, static_cast<std::int64_t>(code));
+}
+
+std::wstring ExtendedPath(const std::wstring& full_path) {
+  if (full_path.size() < MAX_PATH - 12 || full_path.rfind(L"\\\\?\\", 0) == 0) {
+    return full_path;
+  }
+  if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
+  return L"\\\\?\\" + full_path;
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                            buffer.data(), nullptr);
+    if (length == 0) ThrowWin32Error(::GetLastError(), "cannot make a full path of '" + Narrow(path) + "'");
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length);
+  }
+}
+
+}  // namespace platform::win32

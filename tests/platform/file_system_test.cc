@@ -1,0 +1,120 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/error.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::support::TempFolder;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  FileSystem& system_ = SystemFileSystem();
+  TempFolder temp_;
+};
+
+std::string ReadAll(InputFile& file) {
+  std::string text;
+  std::uint8_t block[3];
+  while (std::size_t n = file.Read(block, sizeof block)) text.append(block, block + n);
+  return text;
+}
+
+ErrorKind KindOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "no error raised";
+  return ErrorKind::kPlatform;
+}
+
+TEST_F(FileSystemTest, BothOpensReadTheWholeFileInPieces) {
+  const std::string path = temp_.Write("data.bin", "0123456789");
+  EXPECT_EQ(ReadAll(*system_.OpenForReading(path)), "0123456789");
+  EXPECT_EQ(ReadAll(*system_.OpenForHashing(path)), "0123456789");
+}
+
+TEST_F(FileSystemTest, OpenFailuresCarryTheirKind) {
+  const std::string file = temp_.Write("file.txt", "x");
+  const std::string read_only = temp_.Write("read-only.txt", "x");
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string missing = temp_.Path("missing.txt");
+  const std::string missing_folder = temp_.Path("no-such-folder") + "/x.txt";
+
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"missing file, reading", [&] { system_.OpenForReading(missing); }, ErrorKind::kFileNotFound},
+      {"missing file, hashing", [&] { system_.OpenForHashing(missing); }, ErrorKind::kFileNotFound},
+      {"missing folder, reading", [&] { system_.OpenForReading(missing_folder); }, ErrorKind::kPathNotFound},
+      {"missing folder, hashing", [&] { system_.OpenForHashing(missing_folder); }, ErrorKind::kPathNotFound},
+      {"folder, hashing", [&] { system_.OpenForHashing(temp_.path()); }, ErrorKind::kAccessDenied},
+      {"read-only file, hashing", [&] { system_.OpenForHashing(read_only); }, ErrorKind::kAccessDenied},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KindOf(c.open), c.kind) << c.what;
+  (void)file;
+  EXPECT_NO_THROW(system_.OpenForReading(read_only)) << "reading a read-only file is fine";
+  fs::permissions(read_only, fs::perms::owner_all);
+}
+
+TEST_F(FileSystemTest, SharingFollowsTheWindowsModes) {
+  const std::string path = temp_.Write("shared.txt", "x");
+  // A reader lets others only read; a hasher asks for write access too.
+  {
+    auto reader = system_.OpenForReading(path);
+    EXPECT_NO_THROW(system_.OpenForReading(path)) << "two readers";
+    EXPECT_EQ(KindOf([&] { system_.OpenForHashing(path); }), ErrorKind::kSharingViolation)
+        << "hasher after reader";
+  }
+  {
+    auto hasher = system_.OpenForHashing(path);
+    EXPECT_EQ(KindOf([&] { system_.OpenForReading(path); }), ErrorKind::kSharingViolation)
+        << "reader after hasher";
+    EXPECT_EQ(KindOf([&] { system_.OpenForHashing(path); }), ErrorKind::kSharingViolation)
+        << "two hashers";
+  }
+  EXPECT_NO_THROW(system_.OpenForHashing(path)) << "released on destruction";
+}
+
+TEST_F(FileSystemTest, ExistenceTests) {
+  const std::string file = temp_.Write("file.txt", "x");
+  const char sep = Separator(system_.Style());
+  EXPECT_TRUE(system_.FileExists(file));
+  EXPECT_FALSE(system_.FileExists(temp_.path()));
+  EXPECT_FALSE(system_.FileExists(file + sep));
+  EXPECT_FALSE(system_.FileExists(""));
+  EXPECT_FALSE(system_.FileExists(temp_.Path("missing")));
+  EXPECT_TRUE(system_.FolderExists(temp_.path()));
+  EXPECT_FALSE(system_.FolderExists(file));
+  EXPECT_FALSE(system_.FolderExists(""));
+  EXPECT_FALSE(system_.FolderExists(temp_.Path("missing")));
+}
+
+TEST_F(FileSystemTest, FullPathResolvesDotsLexically) {
+  const std::string base = system_.FullPath(temp_.path());
+  const char sep = Separator(system_.Style());
+  const std::string a = base + sep + "a";
+  EXPECT_EQ(system_.FullPath(base + sep + "a" + sep + "." + sep + "b" + sep + ".." + sep + "c"),
+            a + sep + "c");
+  EXPECT_EQ(system_.FullPath(a + sep), a + sep) << "a trailing separator stays";
+  EXPECT_EQ(KindOf([&] { system_.FullPath(""); }), ErrorKind::kArgument);
+  const std::string here = system_.FullPath(".");
+  EXPECT_EQ(system_.FullPath("x"), here + sep + "x") << "relative to the current folder";
+}
+
+}  // namespace
+}  // namespace platform
