@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
 
 namespace Pellmor::TessaryCommon {
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Error;
 using platform::ErrorKind;
+using testing::support::KindOf;
 using testing::support::TempFolder;
 
 // Byte i is i % 251: the period is prime, so no two blocks of a file look alike.
@@ -39,16 +41,6 @@ bool IsHashText(const std::string& text) {
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
-}
-
-ErrorKind KindOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  ADD_FAILURE() << "no error raised";
-  return ErrorKind::kPlatform;
 }
 
 class FileHasherTest : public ::testing::Test {
