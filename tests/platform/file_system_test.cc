@@ -8,12 +8,14 @@
 #include <string>
 
 #include "platform/error.h"
+#include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::support::KindOf;
 using testing::support::TempFolder;
 
 class FileSystemTest : public ::testing::Test {
@@ -27,16 +29,6 @@ std::string ReadAll(InputFile& file) {
   std::uint8_t block[3];
   while (std::size_t n = file.Read(block, sizeof block)) text.append(block, block + n);
   return text;
-}
-
-ErrorKind KindOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  ADD_FAILURE() << "no error raised";
-  return ErrorKind::kPlatform;
 }
 
 TEST_F(FileSystemTest, BothOpensReadTheWholeFileInPieces) {
