@@ -124,6 +124,29 @@ std::optional<std::string> ParentFolder(PathStyle style, std::string_view path) 
   return std::string(path.substr(0, cut > root ? cut : root));
 }
 
+std::string CollapseDots(PathStyle style, std::string_view path) {
+  const std::size_t root = RootLength(style, path);
+  std::vector<std::string_view> segments;
+  std::size_t start = root;
+  while (start < path.size()) {
+    const std::size_t end = SegmentEnd(style, path, start);
+    const std::string_view segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string collapsed(path.substr(0, root));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) collapsed += Separator(style);
+    collapsed += segments[i];
+  }
+  if (!segments.empty() && IsSeparator(style, path.back())) collapsed += Separator(style);
+  return collapsed;
+}
+
 std::string ReplaceSlashes(PathStyle style, std::string_view path) {
   std::string replaced(path);
   for (char& c : replaced) {

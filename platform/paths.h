@@ -54,6 +54,12 @@ std::string JoinPath(PathStyle style, std::string_view first, std::string_view s
 // A relative name without any separator has the empty parent.
 std::optional<std::string> ParentFolder(PathStyle style, std::string_view path);
 
+// `path` with its "." and ".." segments resolved and repeated separators
+// made one, the way a full path is formed (".." never climbs above the root;
+// a trailing separator stays). Segments are joined with the style's separator;
+// the root is kept as written.
+std::string CollapseDots(PathStyle style, std::string_view path);
+
 // `path` with every '/' turned into the style's separator.
 std::string ReplaceSlashes(PathStyle style, std::string_view path);
 

@@ -140,37 +140,17 @@ FakePlatform::FakePlatform(PathStyle style) : style_(style) {
 
 std::string FakePlatform::Resolve(const std::string& path) const {
   if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
-  const char sep = Separator(style_);
   std::string absolute = ReplaceSlashes(style_, path);
-  std::size_t root = RootLength(style_, absolute);
+  const std::size_t root = RootLength(style_, absolute);
   if (root == 0) {
     absolute = JoinPath(style_, current_folder, absolute);
   } else if (style_ == PathStyle::kWindows && root == 1) {
     absolute = current_folder.substr(0, 2) + absolute;  // on the current drive
   } else if (style_ == PathStyle::kWindows && root == 2) {
-    absolute = absolute.substr(0, 2) + sep + absolute.substr(2);  // "C:x": from the drive's root
+    // "C:x", simplified: from the drive's root.
+    absolute = absolute.substr(0, 2) + Separator(style_) + absolute.substr(2);
   }
-  root = RootLength(style_, absolute);
-  std::vector<std::string> segments;
-  std::size_t start = root;
-  while (start < absolute.size()) {
-    std::size_t end = absolute.find(sep, start);
-    if (end == std::string::npos) end = absolute.size();
-    const std::string segment = absolute.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
-    }
-    start = end + 1;
-  }
-  std::string full = absolute.substr(0, root);
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) full += sep;
-    full += segments[i];
-  }
-  if (!segments.empty() && IsSeparator(style_, path.back())) full += sep;
-  return full;
+  return CollapseDots(style_, absolute);
 }
 
 std::string FakePlatform::Key(const std::string& path) const {

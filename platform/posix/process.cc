@@ -12,14 +12,13 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/command_line.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/executable_image.h"
+#include "platform/posix/spawn_arguments.h"
 #include "platform/system_parts.h"
 
 extern char** environ;
@@ -61,13 +60,10 @@ class PosixProcesses final : public Processes {
 
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override {
-    std::vector<std::string> words = SplitArguments(arguments);
-    words.insert(words.begin(), executable);
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const posix::SpawnArguments argv(executable, arguments);
     pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int err =
+        ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.argv(), environ);
     if (err != 0) posix::ThrowErrno(err, "cannot start '" + executable + "'");
     return std::make_unique<PosixProcess>(pid);
   }

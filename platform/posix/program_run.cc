@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
-#include "platform/command_line.h"
 #include "platform/posix/errno_error.h"
+#include "platform/posix/spawn_arguments.h"
 
 extern char** environ;
 
@@ -52,14 +51,10 @@ ProgramRun RunProgram(const std::string& executable, const std::string& argument
   // Whatever the test process holds open stays with it.
   ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
 
-  std::vector<std::string> words = SplitArguments(arguments);
-  words.insert(words.begin(), executable);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
+  const posix::SpawnArguments argv(executable, arguments);
   pid_t pid = 0;
-  const int err = ::posix_spawn(&pid, executable.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int err =
+      ::posix_spawn(&pid, executable.c_str(), actions.get(), nullptr, argv.argv(), environ);
   if (err != 0) posix::ThrowErrno(err, "cannot start '" + executable + "'");
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

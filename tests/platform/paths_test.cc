@@ -119,6 +119,14 @@ TEST(PathRulesTest, SlashesAndNames) {
   for (const Case& c : cases) EXPECT_EQ(ProcessNameOf(c.style, c.image), c.name) << c.image;
 }
 
+TEST(PathRulesTest, CollapseDots) {
+  EXPECT_EQ(CollapseDots(kWin, R"(C:\a\.\b\..\\c\)"), R"(C:\a\c\)");
+  EXPECT_EQ(CollapseDots(kWin, R"(C:\..\..\x)"), R"(C:\x)");
+  EXPECT_EQ(CollapseDots(kWin, R"(C:\a\..)"), R"(C:\)");
+  EXPECT_EQ(CollapseDots(kPosix, "//a/./b/../"), "/a/");
+  EXPECT_EQ(CollapseDots(kPosix, "/.."), "/");
+}
+
 TEST(PathRulesTest, SameOrInside) {
   struct Case {
     PathStyle style;

@@ -9,12 +9,14 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::support::KindOf;
 using testing::support::TempFolder;
 
 class SystemPlatformTest : public ::testing::Test {
@@ -62,12 +64,8 @@ TEST_F(SystemPlatformTest, DeletesAFolderTree) {
 }
 
 TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
-  try {
-    system_.DeleteFolderTree(temp_.Path("no-cache"));
-    FAIL() << "no error raised";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::kPathNotFound);
-  }
+  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache")); }),
+            ErrorKind::kPathNotFound);
 }
 
 }  // namespace

@@ -47,17 +47,16 @@ TEST_F(TreeDeletionTest, RemovesTheWholeTreeAndNothingBeside) {
 }
 
 TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
-  // What the link shows stands for the content of its target.
+  // What a link shows stands for the content of its target, which stays.
   files_.AddLink(R"(C:\Cache\GameData\linked)");
   files_.AddFile(R"(C:\Cache\GameData\linked\target-content.txt)");
+  files_.AddLink(R"(C:\LinkedCache)");
+  files_.AddFile(R"(C:\LinkedCache\target-content.txt)");
+
   files_.DeleteFolderTree(R"(C:\Cache)");
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\linked)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\linked\target-content.txt)"));
-}
-
-TEST_F(TreeDeletionTest, ACacheFolderThatIsALinkLosesOnlyTheLink) {
-  files_.AddLink(R"(C:\LinkedCache)");
-  files_.AddFile(R"(C:\LinkedCache\target-content.txt)");
+  // A cache folder that is itself a link loses only the link.
   files_.DeleteFolderTree(R"(C:\LinkedCache)");
   EXPECT_FALSE(files_.Exists(R"(C:\LinkedCache)"));
   EXPECT_TRUE(files_.Exists(R"(C:\LinkedCache\target-content.txt)"));
