@@ -54,6 +54,9 @@ class Record : public Object {
 // first one's EqualsSameType.
 bool RecordsEqual(const Record* a, const Record* b);
 
+// The hash seed of a type: one value per type, chosen anew in each process.
+std::int32_t TypeHashSeed(TypeIdentity type);
+
 
 class Package;
 
