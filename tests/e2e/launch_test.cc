@@ -68,6 +68,12 @@ class LaunchTest : public ::testing::Test {
 
   std::vector<std::string> Record() const { return ReadLines(record_); }
 
+  // Whether the game ran to its end: its record ends in "done".
+  bool GameEnded() const {
+    const std::vector<std::string> record = Record();
+    return !record.empty() && record.back() == "done";
+  }
+
   TempFolder temp_;
   const std::string root_ = temp_.MakeFolder("Title");
   const std::string launcher_folder_ = temp_.Path("Title/Launcher");
@@ -120,7 +126,7 @@ TEST_F(LaunchTest, KeepsTheCacheWhenTheManifestSaysSo) {
 
   const ProgramRun run = RunLauncher();
   EXPECT_EQ(run.exit_status, 0) << run.errors;
-  EXPECT_EQ(Record().back(), "done");
+  EXPECT_TRUE(GameEnded());
   EXPECT_TRUE(fs::exists(temp_.Path("cache/GameData/www/a.js")));
 }
 
@@ -128,7 +134,7 @@ TEST_F(LaunchTest, WaitsForTheGameOnlyNotForWhatItStarted) {
   WriteManifest(Manifest("--record --spawn-child"));
   const ProgramRun run = RunLauncher();
   EXPECT_EQ(run.exit_status, 0) << run.errors;
-  EXPECT_EQ(Record().back(), "done");
+  EXPECT_TRUE(GameEnded());
   EXPECT_FALSE(fs::exists(record_ + ".child")) << "the launcher waited for the game's child";
 
   WriteFile(record_ + ".release", "");
