@@ -23,9 +23,7 @@ struct HashKeys {
 const HashKeys& ProcessHashKeys() {
   static const HashKeys keys = [] {
     std::random_device device;
-    auto draw = [&device] {
-      return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    };
+    auto draw = [&device] { return (static_cast<std::uint64_t>(device()) << 32) ^ device(); };
     HashKeys drawn;
     drawn.type = draw();
     drawn.text = draw();
@@ -66,8 +64,7 @@ std::int32_t HashIdentity(const void* object) {
 // h = seed; h = h * M + hash(member) for each member, wrapping at 32 bits.
 class HashBuilder {
  public:
-  explicit HashBuilder(TypeIdentity type)
-      : h_(static_cast<std::uint32_t>(TypeHashSeed(type))) {}
+  explicit HashBuilder(TypeIdentity type) : h_(static_cast<std::uint32_t>(TypeHashSeed(type))) {}
 
   HashBuilder& Int(std::int32_t value) { return Add(value); }
   HashBuilder& Bool(bool value) { return Add(value ? 1 : 0); }
@@ -232,8 +229,7 @@ bool ZemraManifest::EqualsSameType(const Record* other) const {
   if (other == this) return true;
   const ZemraManifest* o = SameType(*this, other);
   return o != nullptr && manifest_version_ == o->manifest_version_ &&
-         game_version_ == o->game_version_ &&
-         RecordsEqual(boot_info_.get(), o->boot_info_.get()) &&
+         game_version_ == o->game_version_ && RecordsEqual(boot_info_.get(), o->boot_info_.get()) &&
          RecordsEqual(config_.get(), o->config_.get()) &&
          RecordsEqual(package_list_.get(), o->package_list_.get()) &&
          bin_file_list_ == o->bin_file_list_;
@@ -305,9 +301,7 @@ std::int32_t ZemraManifest::PackageConfig::GetHashValue() const {
       .Result();
 }
 
-TypeIdentity ZemraManifest::PackageConfig::GetTypeIdentity() const {
-  return typeid(PackageConfig);
-}
+TypeIdentity ZemraManifest::PackageConfig::GetTypeIdentity() const { return typeid(PackageConfig); }
 
 bool ZemraManifest::PackageConfig::AppendMembers(std::string& buffer) const {
   TextNestingGuard guard;
@@ -328,8 +322,7 @@ bool ZemraManifest::PackageConfig::EqualsSameType(const Record* other) const {
   return o != nullptr && zemra_password_ == o->zemra_password_ && zemra_iv_ == o->zemra_iv_ &&
          use_memory_stream_ == o->use_memory_stream_ &&
          cache_folder_base_ == o->cache_folder_base_ &&
-         cache_folder_path_ == o->cache_folder_path_ &&
-         auto_clear_cache_ == o->auto_clear_cache_ &&
+         cache_folder_path_ == o->cache_folder_path_ && auto_clear_cache_ == o->auto_clear_cache_ &&
          strict_cache_integrity_ == o->strict_cache_integrity_;
 }
 
@@ -386,8 +379,7 @@ bool ZemraManifest::PackageCatalog::AppendMembers(std::string& buffer) const {
 bool ZemraManifest::PackageCatalog::EqualsSameType(const Record* other) const {
   if (other == this) return true;
   const PackageCatalog* o = SameType(*this, other);
-  return o != nullptr && base_content_ == o->base_content_ &&
-         extra_content_ == o->extra_content_;
+  return o != nullptr && base_content_ == o->base_content_ && extra_content_ == o->extra_content_;
 }
 
 // ---------------------------------------------------------------------------
@@ -422,8 +414,7 @@ bool Package::EqualsSameType(const Record* other) const {
   if (other == this) return true;
   const Package* o = SameType(*this, other);
   return o != nullptr && package_id_ == o->package_id_ &&
-         package_location_ == o->package_location_ &&
-         package_version_ == o->package_version_;
+         package_location_ == o->package_location_ && package_version_ == o->package_version_;
 }
 
 // ---------------------------------------------------------------------------

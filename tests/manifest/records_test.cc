@@ -97,7 +97,8 @@ TEST(RecordsTest, Equality) {
   const FileEntry empty_hash("a", "");
   EXPECT_FALSE(absent_hash.EqualsAny(&empty_hash));
   EXPECT_EQ(absent_hash.ToText(), empty_hash.ToText());
-  EXPECT_FALSE(FileEntry("File.txt", "h").EqualsAny(std::make_unique<FileEntry>("file.txt", "h").get()))
+  EXPECT_FALSE(
+      FileEntry("File.txt", "h").EqualsAny(std::make_unique<FileEntry>("file.txt", "h").get()))
       << "letter case counts";
   EXPECT_TRUE(FileEntry("f", "h").EqualsAny(std::make_unique<FileEntry>("f", "h").get()));
 
@@ -112,8 +113,8 @@ TEST(RecordsTest, Equality) {
   catalog_b.SetCatalog(nullptr);
   EXPECT_TRUE(catalog_a.EqualsAny(&catalog_b)) << "both lists absent";
 
-  EXPECT_TRUE(PackageCatalog(nullptr, nullptr).EqualsAny(
-      std::make_unique<PackageCatalog>(nullptr, nullptr).get()));
+  EXPECT_TRUE(PackageCatalog(nullptr, nullptr)
+                  .EqualsAny(std::make_unique<PackageCatalog>(nullptr, nullptr).get()));
 
   EXPECT_TRUE(RecordsEqual(nullptr, nullptr));
   EXPECT_FALSE(RecordsEqual(&boot_a, nullptr));
@@ -149,7 +150,8 @@ TEST(RecordsTest, TextForms) {
   EXPECT_EQ(boot_text,
             "BootConfig { ExeLocation = , UseBaseFolderForSaves = False, ExtraArgs = , "
             "GameName = , QuayholdLocation =  }");
-  EXPECT_EQ(FileEntry("a.pak", std::nullopt).ToText(), "FileEntry { FileName = a.pak, FileHash =  }");
+  EXPECT_EQ(FileEntry("a.pak", std::nullopt).ToText(),
+            "FileEntry { FileName = a.pak, FileHash =  }");
   EXPECT_EQ(FileCatalog().ToText(), "FileCatalog { Catalog = List<FileEntry> }");
   EXPECT_EQ(PackageCatalog(nullptr, std::make_shared<RecordList<Package>>()).ToText(),
             "PackageCatalog { BaseContent = , ExtraContent = List<Package> }");
@@ -159,9 +161,9 @@ TEST(RecordsTest, TextForms) {
             "Package { PackageId = id, PackageLocation = loc, PackageVersion = " + minus + "42 }");
   EXPECT_EQ(Package("", "", 0).ToText(),
             "Package { PackageId = , PackageLocation = , PackageVersion = 0 }");
-  EXPECT_EQ(Package("", "", std::numeric_limits<std::int32_t>::min()).ToText(),
-            "Package { PackageId = , PackageLocation = , PackageVersion = " + minus +
-                "2147483648 }");
+  EXPECT_EQ(
+      Package("", "", std::numeric_limits<std::int32_t>::min()).ToText(),
+      "Package { PackageId = , PackageLocation = , PackageVersion = " + minus + "2147483648 }");
 
   ZemraManifest manifest;
   const std::string text = manifest.ToText();

@@ -4,20 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/error.h"
 
 namespace testing::support {
 
-// The kind of the platform::Error that `action` raises; a test failure when it
-// raises none.
-inline platform::ErrorKind KindOf(const std::function<void()>& action) {
+// The kind of the platform::Error that `action` raises; fails the current
+// test (naming `what`) when it raises none.
+inline platform::ErrorKind KindOf(const std::function<void()>& action,
+                                  const std::string& what = "") {
   try {
     action();
   } catch (const platform::Error& error) {
     return error.kind();
   }
-  ADD_FAILURE() << "no error raised";
+  ADD_FAILURE() << "no error raised " << what;
   return platform::ErrorKind::kPlatform;
 }
 

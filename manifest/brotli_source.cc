@@ -1,0 +1,88 @@
+#include "manifest/brotli_source.h"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/error.h"
+
+namespace Pellmor::TessaryCommon {
+
+void BrotliSource::DecoderDeleter::operator()(BrotliDecoderStateStruct* state) const {
+  BrotliDecoderDestroyInstance(state);
+}
+
+BrotliSource::BrotliSource(std::unique_ptr<platform::InputFile> file)
+    : file_(std::move(file)),
+      decoder_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+      input_(kInputPiece) {
+  if (!decoder_) {
+    throw platform::Error(platform::ErrorKind::kOutOfMemory, "cannot create a Brotli decoder");
+  }
+}
+
+BrotliSource::~BrotliSource() = default;
+
+std::size_t BrotliSource::Read(std::uint8_t* buffer, std::size_t size) {
+  if (finished_ || size == 0) return 0;
+  std::uint8_t* next_out = buffer;
+  std::size_t available_out = size;
+  for (;;) {
+    const std::uint8_t* next_in = input_.data() + input_offset_;
+    std::size_t available_in = input_size_ - input_offset_;
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+        decoder_.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    input_offset_ = static_cast<std::size_t>(next_in - input_.data());
+    const std::size_t produced = size - available_out;
+    switch (result) {
+      case BROTLI_DECODER_RESULT_SUCCESS:
+        finished_ = true;
+        return produced;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        return produced;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+        if (produced > 0) return produced;
+        input_offset_ = 0;
+        input_size_ = file_->Read(input_.data(), input_.size());
+        if (input_size_ == 0) {
+          finished_ = true;  // the file ended inside the stream
+          return 0;
+        }
+        break;
+      case BROTLI_DECODER_RESULT_ERROR:
+      default:
+        throw platform::Error(
+            platform::ErrorKind::kDecompression,
+            std::string("the data is not valid Brotli data: ") +
+                BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder_.get())));
+    }
+  }
+}
+
+std::string ReadAllDecompressed(BrotliSource& source, std::size_t limit) {
+  std::string content;
+  for (;;) {
+    // Never ask for more than one byte beyond the limit: that byte is enough
+    // to know the limit is passed.
+    const std::size_t room = limit + 1 - content.size();
+    const std::size_t piece = std::min(kDecompressedPiece, room);
+    const std::size_t used = content.size();
+    if (content.capacity() < used + piece) {
+      content.reserve(std::min(limit + 1, std::max(used + piece, 2 * content.capacity())));
+    }
+    content.resize(used + piece);
+    const std::size_t read =
+        source.Read(reinterpret_cast<std::uint8_t*>(content.data()) + used, piece);
+    content.resize(used + read);
+    if (read == 0) return content;
+    if (content.size() > limit) {
+      throw platform::Error(
+          platform::ErrorKind::kTooLarge,
+          "the document decompresses to more than " + std::to_string(limit) + " bytes");
+    }
+  }
+}
+
+}  // namespace Pellmor::TessaryCommon

@@ -1,0 +1,56 @@
+#include "manifest/manifest_reader.h"
+
+#include <string>
+#include <utility>
+
+#include "manifest/brotli_source.h"
+#include "manifest/file_list_serializer.h"
+#include "manifest/json_reading.h"
+#include "manifest/manifest_serializer.h"
+#include "manifest/utf8.h"
+#include "platform/paths.h"
+
+namespace Pellmor::TessaryCommon {
+namespace {
+
+// The whole decompressed file as UTF-8 text. The decoder and the file are
+// closed before the text is decoded, on every path.
+std::string ReadDocumentText(const std::string& path, platform::FileSystem& files) {
+  std::string bytes;
+  {
+    BrotliSource source(files.OpenForReading(path));
+    bytes = ReadAllDecompressed(source);
+  }
+  return DecodeUtf8(std::move(bytes));
+}
+
+// cache_folder + "GameData" + "FileCatalog.qxfc"; no separator is added after
+// a cache folder that ends in one, and an empty cache folder gives a relative
+// path.
+std::string CatalogPath(const std::string& cache_folder, platform::PathStyle style) {
+  const char separator = platform::Separator(style);
+  std::string path = cache_folder;
+  if (!path.empty() && !platform::IsSeparator(style, path.back())) path += separator;
+  path += "GameData";
+  path += separator;
+  path += "FileCatalog.qxfc";
+  return path;
+}
+
+}  // namespace
+
+std::shared_ptr<ZemraManifest> ManifestReader::ReadManifest(const std::string& path,
+                                                            platform::FileSystem& files) {
+  const std::string text = ReadDocumentText(path, files);
+  TypeMapping& root = ManifestSerializer::DefaultInstance().ZemraManifestMapping();
+  return TakeRecord<ZemraManifest>(ReadJson(text, root));
+}
+
+std::shared_ptr<FileCatalog> ManifestReader::ReadFileCatalog(const std::string& cache_folder,
+                                                             platform::FileSystem& files) {
+  const std::string text = ReadDocumentText(CatalogPath(cache_folder, files.Style()), files);
+  TypeMapping& root = FileListSerializer::DefaultInstance().FileCatalogMapping();
+  return TakeRecord<FileCatalog>(ReadJson(text, root));
+}
+
+}  // namespace Pellmor::TessaryCommon

@@ -1,0 +1,245 @@
+#include "manifest/manifest_serializer.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "manifest/file_entry_mapping.h"
+#include "manifest/generated_members.h"
+
+namespace Pellmor::TessaryCommon {
+
+using BootConfig = ZemraManifest::BootConfig;
+using PackageConfig = ZemraManifest::PackageConfig;
+using PackageCatalog = ZemraManifest::PackageCatalog;
+using FileEntry = ZemraManifest::FileEntry;
+
+struct ManifestSerializer::ContextStatics {
+  std::unique_ptr<JsonSettings> generated_settings;
+  std::unique_ptr<ManifestSerializer> default_instance;
+};
+
+// Runs once, on the first use of any static member; a function-local static
+// makes other threads wait until it has completed.
+ManifestSerializer::ContextStatics ManifestSerializer::InitializeContextStatics() {
+  ContextStatics statics;
+  statics.generated_settings = MakeGeneratedSettings();
+  auto copy = std::make_unique<JsonSettings>(*statics.generated_settings);
+  statics.default_instance.reset(
+      new ManifestSerializer(std::move(copy), *statics.generated_settings));
+  return statics;
+}
+
+const ManifestSerializer::ContextStatics& ManifestSerializer::Statics() {
+  static const ContextStatics statics = InitializeContextStatics();
+  return statics;
+}
+
+ManifestSerializer& ManifestSerializer::DefaultInstance() { return *Statics().default_instance; }
+
+const JsonSettings& ManifestSerializer::GeneratedSettings() {
+  return *Statics().generated_settings;
+}
+
+ManifestSerializer::ManifestSerializer(std::unique_ptr<JsonSettings> settings,
+                                       const JsonSettings& generated)
+    : SerializerContext(std::move(settings)), generated_settings_(generated) {}
+
+TypeMapping& ManifestSerializer::ZemraManifestMapping() {
+  return RootMapping(root_mapping_, typeid(ZemraManifest));
+}
+
+const JsonSettings& ManifestSerializer::GetGeneratedSettings() const { return generated_settings_; }
+
+TypeMapping* ManifestSerializer::MappingFor(TypeIdentity type) const {
+  return settings().FindMapping(type);
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::ResolveMapping(TypeIdentity type,
+                                                                const JsonSettings& settings) {
+  if (type == typeid(bool)) return Create_Boolean(settings);
+  if (type == typeid(ZemraManifest)) return Create_ZemraManifest(settings);
+  if (type == typeid(BootConfig)) return Create_BootConfig(settings);
+  if (type == typeid(FileEntry)) return Create_FileEntry(settings);
+  if (type == typeid(PackageCatalog)) return Create_PackageCatalog(settings);
+  if (type == typeid(PackageConfig)) return Create_PackageConfig(settings);
+  if (type == typeid(Package)) return Create_Package(settings);
+  if (type == typeid(RecordList<FileEntry>)) return Create_ListFileEntry(settings);
+  if (type == typeid(RecordList<Package>)) return Create_ListPackage(settings);
+  if (type == typeid(std::int32_t)) return Create_Int32(settings);
+  if (type == typeid(std::string)) return Create_String(settings);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Creation operations
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_Boolean(
+    const JsonSettings& settings) const {
+  return CreateValueMapping(typeid(bool), "boolean", settings, BooleanConverter());
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_Int32(const JsonSettings& settings) const {
+  return CreateValueMapping(typeid(std::int32_t), "32-bit integer", settings, Int32Converter());
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_String(const JsonSettings& settings) const {
+  return CreateValueMapping(typeid(std::string), "string", settings, StringConverter());
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_ZemraManifest(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(ZemraManifest), settings, [&] {
+    return TypeMapping::ForSettableRecord(typeid(ZemraManifest), "ZemraManifest", settings,
+                                          &generated::CreateRecord<ZemraManifest>,
+                                          &ZemraManifestPropInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_BootConfig(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(BootConfig), settings, [&] {
+    return TypeMapping::ForSettableRecord(typeid(BootConfig), "BootConfig", settings,
+                                          &generated::CreateRecord<BootConfig>,
+                                          &BootConfigPropInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_PackageConfig(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(PackageConfig), settings, [&] {
+    return TypeMapping::ForSettableRecord(typeid(PackageConfig), "PackageConfig", settings,
+                                          &generated::CreateRecord<PackageConfig>,
+                                          &PackageConfigPropInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_PackageCatalog(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(PackageCatalog), settings, [&] {
+    return TypeMapping::ForPositionalRecord(
+        typeid(PackageCatalog), "PackageCatalog", settings,
+        &generated::Construct<PackageCatalog, std::shared_ptr<RecordList<Package>>,
+                              std::shared_ptr<RecordList<Package>>>,
+        &PackageCatalogPropInit, &PackageCatalogCtorParamInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_Package(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(Package), settings, [&] {
+    return TypeMapping::ForPositionalRecord(
+        typeid(Package), "Package", settings,
+        &generated::Construct<Package, OptionalString, OptionalString, std::int32_t>,
+        &PackagePropInit, &PackageCtorParamInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_FileEntry(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(FileEntry), settings, [&] {
+    return file_entry_mapping::Generate(settings, &FileEntryPropInit, &FileEntryCtorParamInit);
+  });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_ListFileEntry(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(RecordList<FileEntry>), settings,
+                       [&] { return file_entry_mapping::GenerateList(settings); });
+}
+
+std::shared_ptr<TypeMapping> ManifestSerializer::Create_ListPackage(
+    const JsonSettings& settings) const {
+  return CreateMapping(typeid(RecordList<Package>), settings, [&] {
+    return TypeMapping::ForList(typeid(RecordList<Package>), "list of Package", settings,
+                                &generated::CreateList<Package>, &generated::AppendElement<Package>,
+                                typeid(Package));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Member and argument tables
+
+std::vector<MemberInfo> ManifestSerializer::ZemraManifestPropInit(const JsonSettings&) {
+  using R = ZemraManifest;
+  using generated::SettableMember;
+  return {
+      SettableMember<R, &R::ManifestVersion, &R::SetManifestVersion>("ManifestVersion"),
+      SettableMember<R, &R::GameVersion, &R::SetGameVersion>("GameVersion"),
+      SettableMember<R, &R::BootInfo, &R::SetBootInfo>("BootInfo"),
+      SettableMember<R, &R::Config, &R::SetConfig>("Config"),
+      SettableMember<R, &R::PackageList, &R::SetPackageList>("PackageList"),
+      SettableMember<R, &R::BinFileList, &R::SetBinFileList>("BinFileList"),
+  };
+}
+
+std::vector<MemberInfo> ManifestSerializer::BootConfigPropInit(const JsonSettings&) {
+  using R = BootConfig;
+  using generated::SettableMember;
+  return {
+      SettableMember<R, &R::ExeLocation, &R::SetExeLocation>("ExeLocation"),
+      SettableMember<R, &R::UseBaseFolderForSaves, &R::SetUseBaseFolderForSaves>(
+          "UseBaseFolderForSaves"),
+      SettableMember<R, &R::ExtraArgs, &R::SetExtraArgs>("ExtraArgs"),
+      SettableMember<R, &R::GameName, &R::SetGameName>("GameName"),
+      SettableMember<R, &R::QuayholdLocation, &R::SetQuayholdLocation>("QuayholdLocation"),
+  };
+}
+
+std::vector<MemberInfo> ManifestSerializer::PackageConfigPropInit(const JsonSettings&) {
+  using R = PackageConfig;
+  using generated::SettableMember;
+  return {
+      SettableMember<R, &R::ZemraPassword, &R::SetZemraPassword>("ZemraPassword"),
+      SettableMember<R, &R::ZemraIv, &R::SetZemraIv>("ZemraIv"),
+      SettableMember<R, &R::UseMemoryStream, &R::SetUseMemoryStream>("UseMemoryStream"),
+      SettableMember<R, &R::CacheFolderBase, &R::SetCacheFolderBase>("CacheFolderBase"),
+      SettableMember<R, &R::CacheFolderPath, &R::SetCacheFolderPath>("CacheFolderPath"),
+      SettableMember<R, &R::AutoClearCache, &R::SetAutoClearCache>("AutoClearCache"),
+      SettableMember<R, &R::StrictCacheIntegrity, &R::SetStrictCacheIntegrity>(
+          "StrictCacheIntegrity"),
+  };
+}
+
+std::vector<MemberInfo> ManifestSerializer::PackageCatalogPropInit(const JsonSettings&) {
+  using R = PackageCatalog;
+  return {
+      generated::InitOnlyMember<R, &R::BaseContent>("BaseContent"),
+      generated::InitOnlyMember<R, &R::ExtraContent>("ExtraContent"),
+  };
+}
+
+std::vector<MemberInfo> ManifestSerializer::PackagePropInit(const JsonSettings&) {
+  using R = Package;
+  return {
+      generated::InitOnlyMember<R, &R::PackageId>("PackageId"),
+      generated::InitOnlyMember<R, &R::PackageLocation>("PackageLocation"),
+      generated::InitOnlyMember<R, &R::PackageVersion>("PackageVersion"),
+  };
+}
+
+std::vector<MemberInfo> ManifestSerializer::FileEntryPropInit(const JsonSettings&) {
+  return file_entry_mapping::Members();
+}
+
+std::vector<ArgumentInfo> ManifestSerializer::PackageCatalogCtorParamInit() {
+  using List = std::shared_ptr<RecordList<Package>>;
+  return {
+      generated::Argument<List>("BaseContent", 0),
+      generated::Argument<List>("ExtraContent", 1),
+  };
+}
+
+std::vector<ArgumentInfo> ManifestSerializer::PackageCtorParamInit() {
+  return {
+      generated::Argument<OptionalString>("PackageId", 0),
+      generated::Argument<OptionalString>("PackageLocation", 1),
+      generated::Argument<std::int32_t>("PackageVersion", 2),
+  };
+}
+
+std::vector<ArgumentInfo> ManifestSerializer::FileEntryCtorParamInit() {
+  return file_entry_mapping::Arguments();
+}
+
+}  // namespace Pellmor::TessaryCommon

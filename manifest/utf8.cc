@@ -1,0 +1,108 @@
+#include "manifest/utf8.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Pellmor::TessaryCommon {
+
+char32_t NextCodePoint(std::string_view text, std::size_t& position) {
+  const auto byte_at = [&text](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte_at(position++);
+  if (lead < 0x80) return lead;
+
+  // The lead byte gives the number of trailing bytes and the range of the
+  // first of them (which excludes overlong forms, surrogates and values past
+  // U+10FFFF); every later trailing byte lies in 80..BF.
+  int trailing;
+  char32_t code_point;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trailing = 1;
+    code_point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trailing = 2;
+    code_point = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trailing = 3;
+    code_point = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacementCharacter;
+  }
+  for (int i = 0; i < trailing; ++i) {
+    if (position >= text.size()) return kReplacementCharacter;
+    const std::uint8_t next = byte_at(position);
+    if (next < low || next > high) return kReplacementCharacter;
+    code_point = (code_point << 6) | (next & 0x3Fu);
+    ++position;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return code_point;
+}
+
+void AppendUtf8(std::string& text, char32_t code_point) {
+  const auto put = [&text](char32_t bits) { text.push_back(static_cast<char>(bits)); };
+  if (code_point < 0x80) {
+    put(code_point);
+  } else if (code_point < 0x800) {
+    put(0xC0 | (code_point >> 6));
+    put(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    put(0xE0 | (code_point >> 12));
+    put(0x80 | ((code_point >> 6) & 0x3F));
+    put(0x80 | (code_point & 0x3F));
+  } else {
+    put(0xF0 | (code_point >> 18));
+    put(0x80 | ((code_point >> 12) & 0x3F));
+    put(0x80 | ((code_point >> 6) & 0x3F));
+    put(0x80 | (code_point & 0x3F));
+  }
+}
+
+namespace {
+
+// The offset of the first ill-formed byte, or the size when there is none.
+std::size_t FirstInvalid(std::string_view text) {
+  std::size_t position = 0;
+  while (position < text.size()) {
+    if (static_cast<std::uint8_t>(text[position]) < 0x80) {
+      ++position;
+      continue;
+    }
+    const std::size_t start = position;
+    if (NextCodePoint(text, position) == kReplacementCharacter &&
+        text.substr(start, 3) != "\xEF\xBF\xBD") {
+      return start;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::string DecodeUtf8(std::string bytes) {
+  const std::string_view view(bytes);
+  std::size_t position = FirstInvalid(view);
+  if (position == view.size()) return bytes;
+
+  std::string text(view.substr(0, position));
+  text.reserve(view.size() + view.size() / 2);
+  while (position < view.size()) {
+    const std::size_t start = position;
+    const char32_t code_point = NextCodePoint(view, position);
+    if (code_point < 0x80 || code_point == kReplacementCharacter) {
+      AppendUtf8(text, code_point);
+    } else {
+      text.append(view.substr(start, position - start));
+    }
+  }
+  return text;
+}
+
+}  // namespace Pellmor::TessaryCommon

@@ -1,0 +1,27 @@
+#ifndef MANIFEST_UTF8_H_
+#define MANIFEST_UTF8_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Pellmor::TessaryCommon {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The code point that starts at `position`, which is moved past it. A maximal
+// subpart of an ill-formed sequence (as the Unicode Standard defines it) gives
+// one U+FFFD and is skipped whole. `position` must be inside `text`.
+char32_t NextCodePoint(std::string_view text, std::size_t& position);
+
+// Appends the UTF-8 form of `code_point`.
+void AppendUtf8(std::string& text, char32_t code_point);
+
+// `bytes` decoded as UTF-8 into well-formed UTF-8 text: every maximal invalid
+// subpart becomes one U+FFFD. A byte-order mark at the start is kept. Text
+// that is well formed already is returned as it is, without a copy.
+std::string DecodeUtf8(std::string bytes);
+
+}  // namespace Pellmor::TessaryCommon
+
+#endif  // MANIFEST_UTF8_H_
