@@ -169,7 +169,8 @@ TEST_F(LaunchTest, EachMessageIsOneLineAndStatusZero) {
   for (const Case& c : cases) {
     fs::remove(manifest_);
     if (c.manifest) WriteManifest(Manifest("--record"));
-    if (!c.cache) fs::remove_all(cache_);
+    fs::remove_all(cache_);
+    if (c.cache) temp_.Write("cache/GameData/www/a.js", "a");
     if (!c.game) fs::remove(root_ + kSeparator + GAME_BINARY);
 
     const ProgramRun run = RunLauncher();
