@@ -1,6 +1,11 @@
 #ifndef PLATFORM_PATHS_H_
 #define PLATFORM_PATHS_H_
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace platform {
 
 // Which rules a path follows. The launcher's own rules are the Windows ones;
@@ -20,6 +25,55 @@ constexpr bool IsSeparator(PathStyle style, char c) {
 
 // The style of the operating system this build runs on.
 PathStyle HostPathStyle();
+
+// The rules below are pure text rules: they touch no file system, so the
+// Windows rules run as unit tests on any host.
+
+// The length of the root that `path` begins with, 0 for none. Windows: "C:\",
+// "C:" (drive-relative), "\" (rooted on the current drive), "\\server\share\"
+// and the device forms "\\?\C:\" and "\\?\UNC\server\share\". Posix: "/".
+std::size_t RootLength(PathStyle style, std::string_view path);
+
+// Whether a join discards what comes before `path`: it begins with a
+// separator, or (Windows) with an ASCII letter followed by ':'.
+bool IsRooted(PathStyle style, std::string_view path);
+
+// Whether `path` is nothing but a root ("C:\", "\\server\share", "/"),
+// trailing separators allowed.
+bool IsRootPath(PathStyle style, std::string_view path);
+
+// Joins two parts: an empty first part yields the second, an empty second part
+// the first, a rooted second part itself alone; otherwise one separator goes
+// between the two unless the first ends or the second begins with one.
+// Nothing else is normalised: "." and ".." and doubled separators pass through.
+std::string JoinPath(PathStyle style, std::string_view first, std::string_view second);
+
+// The parent of a full path: the path cut at its last separator together with
+// the separators directly before it, never shorter than its root (a parent
+// that is a root keeps its separator). A root, and the empty path, have none.
+// A relative name without any separator has the empty parent.
+std::optional<std::string> ParentFolder(PathStyle style, std::string_view path);
+
+// `path` with its "." and ".." segments resolved and repeated separators
+// made one, the way a full path is formed (".." never climbs above the root;
+// a trailing separator stays). Segments are joined with the style's separator;
+// the root is kept as written.
+std::string CollapseDots(PathStyle style, std::string_view path);
+
+// `path` with every '/' turned into the style's separator.
+std::string ReplaceSlashes(PathStyle style, std::string_view path);
+
+// The part of `path` after its last separator; all of it when it has none.
+std::string_view FileNameOf(PathStyle style, std::string_view path);
+
+// The name a process goes by: the file name of its executable image without a
+// final ".exe", matched without regard to case ("LAUNCH.EXE" gives "LAUNCH").
+std::string ProcessNameOf(PathStyle style, std::string_view image_path);
+
+// Whether the folder `inner` is `outer` itself or lies below it. Both must be
+// full paths. Separators of either kind and repeated or trailing separators
+// count alike; Windows paths compare without regard to ASCII letter case.
+bool IsSameOrInside(PathStyle style, std::string_view outer, std::string_view inner);
 
 }  // namespace platform
 

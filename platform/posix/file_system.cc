@@ -132,24 +132,7 @@ class PosixFileSystem final : public FileSystem {
   std::string FullPath(const std::string& path) override {
     if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
     const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start <= absolute.size()) {
-      std::size_t end = absolute.find('/', start);
-      if (end == std::string::npos) end = absolute.size();
-      const std::string segment = absolute.substr(start, end - start);
-      if (segment == "..") {
-        if (!segments.empty()) segments.pop_back();
-      } else if (!segment.empty() && segment != ".") {
-        segments.push_back(segment);
-      }
-      start = end + 1;
-    }
-    std::string result;
-    for (const auto& segment : segments) result += "/" + segment;
-    if (result.empty()) return "/";
-    if (absolute.back() == '/') result += '/';
-    return result;
+    return CollapseDots(PathStyle::kPosix, absolute);
   }
 
   bool FileExists(const std::string& path) override {

@@ -1,0 +1,188 @@
+#include "launcher/program.h"
+
+#include "launcher/cache_clearing.h"
+#include "launcher/cache_guard.h"
+#include "launcher/package_probe.h"
+#include "manifest/manifest_reader.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace launcher {
+namespace {
+
+using Pellmor::TessaryCommon::ManifestReader;
+using platform::Error;
+using platform::ErrorKind;
+using platform::KnownFolder;
+
+constexpr char kManifestName[] = "GameConfig.qxcf";
+constexpr char kGameDataName[] = "GameData";
+constexpr char kSaveFolderName[] = "UserData";
+
+// A manifest may leave out what the road needs (JSON null); that ends the run
+// with an error naming the key instead of a crash.
+[[noreturn]] void ThrowMissing(const char* key) {
+  throw Error(ErrorKind::kArgument,
+              std::string("the manifest gives no value for \"") + key + "\"");
+}
+
+const ZemraManifest::BootConfig& BootInfoOf(const ZemraManifest& manifest) {
+  if (!manifest.BootInfo()) ThrowMissing("bootInfo");
+  return *manifest.BootInfo();
+}
+
+const ZemraManifest::PackageConfig& ConfigOf(const ZemraManifest& manifest) {
+  if (!manifest.Config()) ThrowMissing("config");
+  return *manifest.Config();
+}
+
+}  // namespace
+
+Program::Program(platform::Platform& platform) : platform_(platform) {}
+
+void Program::InitializePaths() {
+  const platform::PathStyle style = platform_.Style();
+  std::string launcher_folder = platform_.BaseFolder();
+  if (!launcher_folder.empty() && platform::IsSeparator(style, launcher_folder.back())) {
+    launcher_folder.pop_back();
+  }
+  launcher_folder_ = launcher_folder;
+  const std::optional<std::string> parent = platform::ParentFolder(style, launcher_folder_);
+  if (!parent || parent->empty()) {
+    throw Error(ErrorKind::kInvalidOperation,
+                "the launcher's folder '" + launcher_folder_ +
+                    "' has no parent folder to be the game's root folder");
+  }
+  game_root_folder_ = platform_.FullPath(*parent);
+  manifest_path_ = platform::JoinPath(style, game_root_folder_, kManifestName);
+  integrity_failed_ = false;
+}
+
+std::string Program::BaseFolderFor(std::int32_t cache_folder_base) {
+  switch (cache_folder_base) {
+    case 1: return platform_.KnownFolderPath(KnownFolder::kRoamingAppData);
+    case 2: return platform_.KnownFolderPath(KnownFolder::kLocalAppData);
+    case 3: return platform_.KnownFolderPath(KnownFolder::kCommonAppData);
+    default: return platform_.TemporaryFolder();
+  }
+}
+
+Program::CacheLocation Program::LocateDesktopCache(const ZemraManifest& manifest) {
+  const ZemraManifest::PackageConfig& config = ConfigOf(manifest);
+  const platform::PathStyle style = platform_.Style();
+  // The base is looked up first, also when a rooted path then discards it.
+  const std::string base = BaseFolderFor(config.CacheFolderBase());
+  if (!config.CacheFolderPath()) ThrowMissing("cacheFolderPath");
+  const std::string path = platform::ReplaceSlashes(style, *config.CacheFolderPath());
+  CacheLocation cache;
+  cache.folder = platform::JoinPath(style, base, path);
+  if (!platform::IsRooted(style, path)) cache.base_of_relative_path = base;
+  return cache;
+}
+
+std::string Program::GetCacheFolder(const ZemraManifest& manifest) {
+  return LocateDesktopCache(manifest).folder;
+}
+
+std::string Program::GetExecutablePath(const ZemraManifest& manifest) {
+  const ZemraManifest::BootConfig& boot = BootInfoOf(manifest);
+  if (!boot.ExeLocation()) ThrowMissing("exeLocation");
+  const platform::PathStyle style = platform_.Style();
+  // The extension is appended even when ExeLocation already ends in it.
+  const std::string relative =
+      platform::ReplaceSlashes(style, *boot.ExeLocation()) + platform_.ExecutableExtension();
+  return platform::JoinPath(style, game_root_folder_, relative);
+}
+
+void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
+  InitializePaths();
+  const platform::PathStyle style = platform_.Style();
+
+  // 1. The manifest.
+  if (!platform_.FileExists(manifest_path_)) {
+    platform_.WriteLine(std::string(kManifestMissing));
+    return;
+  }
+  // 2. Read it; a document that is JSON null has nothing to launch.
+  const std::shared_ptr<ZemraManifest> manifest =
+      ManifestReader::ReadManifest(manifest_path_, platform_);
+  if (!manifest) {
+    throw Error(ErrorKind::kArgument, "the manifest '" + manifest_path_ + "' is empty (null)");
+  }
+
+  // 3. The cache folder: the application's own when packaged.
+  CacheLocation cache;
+  if (AppIdentity::PackageProbe{platform_}.IsRunningPackaged()) {
+    cache.folder = AppIdentity::LocalCacheFolderPath(platform_);
+    cache.packaged = true;
+  } else {
+    cache = LocateDesktopCache(*manifest);
+  }
+  // 4.
+  if (!platform_.FolderExists(cache.folder)) {
+    platform_.WriteLine(std::string(kCacheNotReady));
+    return;
+  }
+
+  // 5. Start settings, pieces 1 to 4 of the argument string. Nothing in it
+  // is escaped beyond the quotation marks of the two folder switches.
+  const ZemraManifest::BootConfig& boot = BootInfoOf(*manifest);
+  game_start_info_.executable_path = GetExecutablePath(*manifest);
+  std::string& arguments = game_start_info_.arguments;
+  arguments = "--nwapp=\"" + platform::JoinPath(style, cache.folder, kGameDataName) + "\" " +
+              boot.ExtraArgs().value_or("");
+  // 6. Piece 5, the save folder.
+  if (boot.UseBaseFolderForSaves()) {
+    const std::string save_base = AppIdentity::PackageProbe{platform_}.IsRunningPackaged()
+                                      ? AppIdentity::LocalFolderPath(platform_)
+                                      : platform_.BaseFolder();
+    arguments += " --save=\"" + platform::JoinPath(style, save_base, kSaveFolderName) + "\"";
+  }
+  // 7. Pieces 6 and 7: who started the game.
+  arguments += " --rqId=" + std::to_string(platform_.OwnProcessId());
+  arguments += " --rqTarget=" + platform_.OwnProcessName();
+
+  // 8.
+  if (!platform_.FileExists(game_start_info_.executable_path)) {
+    platform_.WriteLine(std::string(kExecutableMissing));
+    return;
+  }
+
+  // 9. The guard, set up before the game starts.
+  const ZemraManifest::PackageConfig& config = ConfigOf(*manifest);
+  if (!config.AutoClearCache() || config.StrictCacheIntegrity()) {
+    CacheGuard::SetUp(*this, cache.folder);
+  }
+
+  // 10. Start the game and wait for it; its exit status is not read.
+  const std::shared_ptr<platform::Process> game =
+      platform_.StartProcess(game_start_info_.executable_path, game_start_info_.arguments);
+  game_process_.store(game);
+  if (game) game->Wait();
+
+  // 11.
+  if (config.AutoClearCache()) ClearCache(cache);
+}
+
+void Program::ClearCache(const CacheLocation& cache) {
+  CacheDeletionCheck check;
+  check.cache_folder = platform_.FullPath(cache.folder);
+  for (const KnownFolder folder : {KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData,
+                                   KnownFolder::kCommonAppData, KnownFolder::kUserProfile}) {
+    check.protected_folders.push_back(platform_.KnownFolderPath(folder));
+  }
+  check.protected_folders.push_back(platform_.TemporaryFolder());
+  check.protected_folders.push_back(game_root_folder_);
+  check.protected_folders.push_back(launcher_folder_);
+  for (std::string& folder : check.protected_folders) {
+    if (!folder.empty()) folder = platform_.FullPath(folder);
+  }
+  if (cache.base_of_relative_path) {
+    const std::string& base = *cache.base_of_relative_path;
+    check.base_folder = base.empty() ? std::string() : platform_.FullPath(base);
+  }
+  RefuseUnsafeCacheDeletion(platform_.Style(), check);
+  platform_.DeleteFolderTree(check.cache_folder);
+}
+
+}  // namespace launcher

@@ -1,0 +1,289 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "platform/tree_deletion.h"
+
+namespace platform::fake {
+namespace {
+
+const char* NameOf(KnownFolder folder) {
+  switch (folder) {
+    case KnownFolder::kRoamingAppData: return "RoamingAppData";
+    case KnownFolder::kLocalAppData: return "LocalAppData";
+    case KnownFolder::kCommonAppData: return "CommonAppData";
+    case KnownFolder::kUserProfile: return "UserProfile";
+  }
+  return "?";
+}
+
+class StringInputFile final : public InputFile {
+ public:
+  explicit StringInputFile(std::string content) : content_(std::move(content)) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, content_.size() - position_);
+    std::memcpy(buffer, content_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string content_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+class FakeProcess final : public Process {
+ public:
+  FakeProcess(FakePlatform& platform, std::int64_t id) : platform_(platform), id_(id) {}
+  std::int64_t Id() const override { return id_; }
+  void Wait() override {
+    platform_.Record("Wait " + std::to_string(id_));
+    if (platform_.while_waiting) platform_.while_waiting();
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::int64_t id_;
+};
+
+class FakeTreePrimitives final : public TreePrimitives {
+ public:
+  explicit FakeTreePrimitives(FakePlatform& platform) : platform_(platform) {}
+
+  PathStyle Style() const override { return platform_.style_; }
+
+  std::optional<ItemKind> KindOf(const std::string& path) override {
+    const FakePlatform::Node* node = platform_.Find(path);
+    if (node == nullptr) return std::nullopt;
+    return KindOfNode(*node);
+  }
+
+  std::optional<std::vector<FolderItem>> List(const std::string& folder) override {
+    const std::string key = platform_.Key(folder);
+    if (platform_.nodes_.count(key) == 0) return std::nullopt;
+    std::vector<FolderItem> items;
+    for (const auto& [item_key, node] : platform_.nodes_) {
+      if (item_key != key && ParentFolder(Style(), item_key) == key) {
+        const std::string& name = platform_.names_[item_key];
+        items.push_back({std::string(FileNameOf(Style(), name)), KindOfNode(node)});
+      }
+    }
+    return items;
+  }
+
+  Removal RemoveFile(const std::string& path) override { return Remove(path); }
+  Removal RemoveLink(const std::string& path) override { return Remove(path); }
+  Removal RemoveFolder(const std::string& path) override { return Remove(path); }
+  void Unmount(const std::string& path) override {
+    throw Error(ErrorKind::kInvalidOperation, "no volume is mounted at '" + path + "'");
+  }
+
+ private:
+  static ItemKind KindOfNode(const FakePlatform::Node& node) {
+    switch (node.kind) {
+      case FakePlatform::Kind::kFile: return ItemKind::kFile;
+      case FakePlatform::Kind::kFolder: return ItemKind::kFolder;
+      case FakePlatform::Kind::kLink: return ItemKind::kLink;
+    }
+    return ItemKind::kFile;
+  }
+
+  Removal Remove(const std::string& path) {
+    const std::string key = platform_.Key(path);
+    const auto found = platform_.nodes_.find(key);
+    if (found == platform_.nodes_.end()) return Removal::kGone;
+    FakePlatform::Node& node = found->second;
+    if (node.undeletable) throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path + "'");
+    if (node.vanishing) {
+      Erase(key);
+      return Removal::kGone;
+    }
+    if (node.kind == FakePlatform::Kind::kFolder) {
+      for (const auto& [item_key, item] : platform_.nodes_) {
+        if (item_key != key && ParentFolder(Style(), item_key) == key) return Removal::kNotEmpty;
+      }
+      if (node.lingering) {
+        Erase(key);  // gone once the other process lets go
+        return Removal::kNotEmpty;
+      }
+    }
+    Erase(key);
+    return Removal::kRemoved;
+  }
+
+  void Erase(const std::string& key) {
+    platform_.nodes_.erase(key);
+    platform_.names_.erase(key);
+  }
+
+  FakePlatform& platform_;
+};
+
+FakePlatform::FakePlatform(PathStyle style) : style_(style) {
+  if (style == PathStyle::kPosix) {
+    current_folder = "/work";
+    base_folder = "/play/title/Launcher/";
+    known_folders = {
+        {KnownFolder::kRoamingAppData, "/home/ann/.config"},
+        {KnownFolder::kLocalAppData, "/home/ann/.local/share"},
+        {KnownFolder::kCommonAppData, "/var/lib"},
+        {KnownFolder::kUserProfile, "/home/ann"},
+    };
+    temporary_folder = "/tmp/";
+    executable_extension = "";
+  }
+}
+
+std::string FakePlatform::Resolve(const std::string& path) const {
+  if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+  std::string absolute = ReplaceSlashes(style_, path);
+  const std::size_t root = RootLength(style_, absolute);
+  if (root == 0) {
+    absolute = JoinPath(style_, current_folder, absolute);
+  } else if (style_ == PathStyle::kWindows && root == 1) {
+    absolute = current_folder.substr(0, 2) + absolute;  // on the current drive
+  } else if (style_ == PathStyle::kWindows && root == 2) {
+    // "C:x", simplified: from the drive's root.
+    absolute = absolute.substr(0, 2) + Separator(style_) + absolute.substr(2);
+  }
+  return CollapseDots(style_, absolute);
+}
+
+std::string FakePlatform::Key(const std::string& path) const {
+  std::string key = Resolve(path);
+  while (key.size() > RootLength(style_, key) && IsSeparator(style_, key.back())) key.pop_back();
+  if (style_ == PathStyle::kWindows) {
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return key;
+}
+
+FakePlatform::Node* FakePlatform::Find(const std::string& path) {
+  if (path.empty()) return nullptr;
+  const auto found = nodes_.find(Key(path));
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+void FakePlatform::Add(const std::string& path, Kind kind, const std::string& content) {
+  const std::string full = Resolve(path);
+  if (const std::optional<std::string> parent = ParentFolder(style_, full)) {
+    if (Find(*parent) == nullptr) Add(*parent, Kind::kFolder, {});
+  }
+  nodes_[Key(full)] = Node{kind, content};
+  names_[Key(full)] = full;
+}
+
+void FakePlatform::AddFolder(const std::string& path) { Add(path, Kind::kFolder, {}); }
+void FakePlatform::AddFile(const std::string& path, const std::string& content) {
+  Add(path, Kind::kFile, content);
+}
+void FakePlatform::AddLink(const std::string& path) { Add(path, Kind::kLink, {}); }
+void FakePlatform::MakeUndeletable(const std::string& path) { Find(path)->undeletable = true; }
+void FakePlatform::MakeVanishing(const std::string& path) { Find(path)->vanishing = true; }
+void FakePlatform::MakeLingering(const std::string& path) { Find(path)->lingering = true; }
+bool FakePlatform::Exists(const std::string& path) { return Find(path) != nullptr; }
+
+std::vector<std::string> FakePlatform::CallsNamed(const std::vector<std::string>& names) const {
+  std::vector<std::string> selected;
+  for (const std::string& call : calls_) {
+    const std::string name = call.substr(0, call.find(' '));
+    if (std::find(names.begin(), names.end(), name) != names.end()) selected.push_back(call);
+  }
+  return selected;
+}
+
+std::unique_ptr<InputFile> FakePlatform::Open(const std::string& path) {
+  const Node* node = Find(path);
+  if (node == nullptr) {
+    const std::optional<std::string> parent = ParentFolder(style_, Resolve(path));
+    const bool folder_exists = parent && Find(*parent) != nullptr;
+    throw Error(folder_exists ? ErrorKind::kFileNotFound : ErrorKind::kPathNotFound,
+                "cannot open '" + path + "'");
+  }
+  if (node->kind != Kind::kFile) throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
+  return std::make_unique<StringInputFile>(node->content);
+}
+
+std::unique_ptr<InputFile> FakePlatform::OpenForReading(const std::string& path) {
+  Record("OpenForReading " + path);
+  return Open(path);
+}
+
+std::unique_ptr<InputFile> FakePlatform::OpenForHashing(const std::string& path) {
+  Record("OpenForHashing " + path);
+  return Open(path);
+}
+
+std::string FakePlatform::FullPath(const std::string& path) {
+  Record("FullPath " + path);
+  return Resolve(path);
+}
+
+bool FakePlatform::FileExists(const std::string& path) {
+  Record("FileExists " + path);
+  if (path.empty() || IsSeparator(style_, path.back())) return false;
+  const Node* node = Find(path);
+  return node != nullptr && node->kind == Kind::kFile;
+}
+
+bool FakePlatform::FolderExists(const std::string& path) {
+  Record("FolderExists " + path);
+  const Node* node = Find(path);
+  return node != nullptr && node->kind != Kind::kFile;
+}
+
+std::string FakePlatform::BaseFolder() {
+  Record("BaseFolder");
+  return base_folder;
+}
+
+std::string FakePlatform::KnownFolderPath(KnownFolder folder) {
+  Record(std::string("KnownFolderPath ") + NameOf(folder));
+  const auto found = known_folders.find(folder);
+  return found == known_folders.end() ? std::string() : found->second;
+}
+
+std::string FakePlatform::TemporaryFolder() {
+  Record("TemporaryFolder");
+  if (!temporary_folder) throw Error(ErrorKind::kPlatform, "no temporary folder");
+  return *temporary_folder;
+}
+
+void FakePlatform::DeleteFolderTree(const std::string& path) {
+  Record("DeleteFolderTree " + path);
+  FakeTreePrimitives primitives(*this);
+  DeleteTree(primitives, path);
+}
+
+std::int64_t FakePlatform::OwnProcessId() {
+  Record("OwnProcessId");
+  return process_id;
+}
+
+std::string FakePlatform::OwnProcessName() {
+  Record("OwnProcessName");
+  if (!process_name) throw Error(ErrorKind::kPlatform, "no process name");
+  return *process_name;
+}
+
+std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& executable,
+                                                    const std::string& arguments) {
+  Record("StartProcess " + executable + " | " + arguments);
+  if (start_failure) throw *start_failure;
+  started_.push_back({executable, arguments});
+  if (!start_yields_process) return nullptr;
+  return std::make_unique<FakeProcess>(*this, next_process_id_++);
+}
+
+void FakePlatform::WriteLine(const std::string& text) {
+  Record("WriteLine " + text);
+  console_lines_.push_back(text);
+}
+
+}  // namespace platform::fake

@@ -1,0 +1,127 @@
+#ifndef PLATFORM_FAKE_FAKE_PLATFORM_H_
+#define PLATFORM_FAKE_FAKE_PLATFORM_H_
+
+// An in-memory Platform for tests: folders and files with content, started
+// processes, console lines; every call is recorded in order, and every answer
+// can be set. Paths follow the chosen style (Windows by default), so that the
+// launcher's Windows rules are tested on any host.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+
+namespace platform::fake {
+
+struct StartedProcess {
+  std::string executable;
+  std::string arguments;
+};
+
+class FakePlatform final : public Platform {
+ public:
+  explicit FakePlatform(PathStyle style = PathStyle::kWindows);
+
+  // --- Answers. Defaults describe a launcher at C:\Play\Title\Launcher\run.exe. ---
+  std::string current_folder = R"(C:\Work)";
+  std::string base_folder = R"(C:\Play\Title\Launcher\)";
+  std::map<KnownFolder, std::string> known_folders = {
+      {KnownFolder::kRoamingAppData, R"(C:\Users\Ann\AppData\Roaming)"},
+      {KnownFolder::kLocalAppData, R"(C:\Users\Ann\AppData\Local)"},
+      {KnownFolder::kCommonAppData, R"(C:\ProgramData)"},
+      {KnownFolder::kUserProfile, R"(C:\Users\Ann)"},
+  };
+  // No value: TemporaryFolder() raises.
+  std::optional<std::string> temporary_folder = R"(C:\Users\Ann\AppData\Local\Temp\)";
+  std::int64_t process_id = 4242;
+  // No value: OwnProcessName() raises.
+  std::optional<std::string> process_name = "run";
+  std::string executable_extension = ".exe";
+  // Set: StartProcess raises it. Otherwise it yields a process unless
+  // `start_yields_process` is false.
+  std::optional<Error> start_failure;
+  bool start_yields_process = true;
+  // Runs while the road waits for a started process ("the game runs").
+  std::function<void()> while_waiting;
+
+  // --- The in-memory tree. Parents are created on the way. ---
+  void AddFolder(const std::string& path);
+  void AddFile(const std::string& path, const std::string& content = {});
+  void AddLink(const std::string& path);  // a folder link: removed, never entered
+  // Removal of the item raises access denied.
+  void MakeUndeletable(const std::string& path);
+  // The item disappears on its own just before the walk removes it.
+  void MakeVanishing(const std::string& path);
+  // The folder is still reported as not empty once its items are removed,
+  // like a folder whose files another process holds open.
+  void MakeLingering(const std::string& path);
+  bool Exists(const std::string& path);
+
+  // --- What happened. ---
+  // Every call, in order: "FileExists C:\x", "KnownFolderPath LocalAppData",
+  // "StartProcess C:\g.exe | args", "Wait 1001", "WriteLine text", ...
+  const std::vector<std::string>& calls() const { return calls_; }
+  // The calls whose name is one of `names`, in order.
+  std::vector<std::string> CallsNamed(const std::vector<std::string>& names) const;
+  const std::vector<StartedProcess>& started() const { return started_; }
+  const std::vector<std::string>& console_lines() const { return console_lines_; }
+
+  // --- Platform ---
+  PathStyle Style() const override { return style_; }
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override;
+  std::string FullPath(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  std::string BaseFolder() override;
+  std::string KnownFolderPath(KnownFolder folder) override;
+  std::string TemporaryFolder() override;
+  void DeleteFolderTree(const std::string& path) override;
+  std::int64_t OwnProcessId() override;
+  std::string OwnProcessName() override;
+  std::string ExecutableExtension() const override { return executable_extension; }
+  std::unique_ptr<Process> StartProcess(const std::string& executable,
+                                        const std::string& arguments) override;
+  void WriteLine(const std::string& text) override;
+
+ private:
+  friend class FakeTreePrimitives;
+  friend class FakeProcess;
+
+  enum class Kind { kFile, kFolder, kLink };
+  struct Node {
+    Kind kind;
+    std::string content;
+    bool undeletable = false;
+    bool vanishing = false;
+    bool lingering = false;
+  };
+
+  // The lexical full form of `path`, the way GetFullPathNameW gives it.
+  std::string Resolve(const std::string& path) const;
+  // The key of an item: its full path without a trailing separator, in the
+  // form in which equal paths of the style compare equal.
+  std::string Key(const std::string& path) const;
+  Node* Find(const std::string& path);
+  void Add(const std::string& path, Kind kind, const std::string& content);
+  std::unique_ptr<InputFile> Open(const std::string& path);
+  void Record(std::string call) { calls_.push_back(std::move(call)); }
+
+  PathStyle style_;
+  std::map<std::string, Node> nodes_;  // by Key
+  std::map<std::string, std::string> names_;  // Key -> the path as added
+  std::vector<std::string> calls_;
+  std::vector<StartedProcess> started_;
+  std::vector<std::string> console_lines_;
+  std::int64_t next_process_id_ = 1001;
+};
+
+}  // namespace platform::fake
+
+#endif  // PLATFORM_FAKE_FAKE_PLATFORM_H_

@@ -1,0 +1,24 @@
+#ifndef PLATFORM_MAIN_THREAD_H_
+#define PLATFORM_MAIN_THREAD_H_
+
+namespace platform {
+
+// Prepares the process's main thread before the program proper runs, and
+// undoes it when the object goes. Windows: joins the multithreaded COM
+// apartment (which the packaged-application queries need), and turns a crash
+// into one line on standard error and a non-zero exit instead of an error
+// dialog. Posix: nothing yet. Raises an Error when the set-up fails.
+class MainThread {
+ public:
+  MainThread();
+  ~MainThread();
+  MainThread(const MainThread&) = delete;
+  MainThread& operator=(const MainThread&) = delete;
+
+ private:
+  bool joined_apartment_ = false;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_MAIN_THREAD_H_

@@ -1,0 +1,14 @@
+#ifndef PLATFORM_POSIX_ERRNO_ERROR_H_
+#define PLATFORM_POSIX_ERRNO_ERROR_H_
+
+#include <string>
+
+namespace platform::posix {
+
+// An Error of the kind that matches `err`, with `what` and the system's
+// description of the error in its message.
+[[noreturn]] void ThrowErrno(int err, const std::string& what);
+
+}  // namespace platform::posix
+
+#endif  // PLATFORM_POSIX_ERRNO_ERROR_H_

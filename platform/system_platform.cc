@@ -1,0 +1,56 @@
+// The real Platform: every operation goes to the operating system's
+// implementation of its concern.
+
+#include "platform/platform.h"
+#include "platform/system_parts.h"
+
+namespace platform {
+namespace {
+
+class SystemPlatformImpl final : public Platform {
+ public:
+  PathStyle Style() const override { return files_.Style(); }
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    return files_.OpenForReading(path);
+  }
+  std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override {
+    return files_.OpenForHashing(path);
+  }
+  std::string FullPath(const std::string& path) override { return files_.FullPath(path); }
+  bool FileExists(const std::string& path) override { return files_.FileExists(path); }
+  bool FolderExists(const std::string& path) override { return files_.FolderExists(path); }
+
+  std::string BaseFolder() override { return folders_.BaseFolder(); }
+  std::string KnownFolderPath(KnownFolder folder) override {
+    return folders_.KnownFolderPath(folder);
+  }
+  std::string TemporaryFolder() override { return folders_.TemporaryFolder(); }
+
+  void DeleteFolderTree(const std::string& path) override { trees_.DeleteFolderTree(path); }
+
+  std::int64_t OwnProcessId() override { return processes_.OwnProcessId(); }
+  std::string OwnProcessName() override { return processes_.OwnProcessName(); }
+  std::string ExecutableExtension() const override { return processes_.ExecutableExtension(); }
+  std::unique_ptr<Process> StartProcess(const std::string& executable,
+                                        const std::string& arguments) override {
+    return processes_.StartProcess(executable, arguments);
+  }
+
+  void WriteLine(const std::string& text) override { console_.WriteLine(text); }
+
+ private:
+  FileSystem& files_ = SystemFileSystem();
+  Folders& folders_ = SystemFolders();
+  FolderTrees& trees_ = SystemFolderTrees();
+  Processes& processes_ = SystemProcesses();
+  Console& console_ = SystemConsole();
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static SystemPlatformImpl platform;
+  return platform;
+}
+
+}  // namespace platform

@@ -1,0 +1,490 @@
+// The launch road on the in-memory platform, with the Windows rules.
+
+#include "launcher/program.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/support/brotli.h"
+
+namespace launcher {
+namespace {
+
+using platform::Error;
+using platform::ErrorKind;
+using platform::KnownFolder;
+using platform::PathStyle;
+using platform::fake::FakePlatform;
+using testing::support::BrotliCompress;
+
+constexpr char kManifest[] = R"(C:\Play\Title\GameConfig.qxcf)";
+constexpr char kExecutable[] = R"(C:\Play\Title\bin\Start.exe)";
+constexpr char kCache[] = R"(C:\Users\Ann\AppData\Local\Vendor\Cache)";
+
+std::string Call(const char* name, const std::string& argument) {
+  return std::string(name) + " " + argument;
+}
+
+// The manifest's "bootInfo" and "config" members, as JSON text.
+struct ManifestText {
+  std::string boot = R"("exeLocation": "bin/Start", "extraArgs": "--fast")";
+  std::string config = R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache")";
+  std::string Json() const {
+    return "{\"bootInfo\": {" + boot + "}, \"config\": {" + config + "}}";
+  }
+};
+
+ZemraManifest ManifestStarting(const char* exe_location) {
+  ZemraManifest manifest;
+  auto boot = std::make_shared<ZemraManifest::BootConfig>();
+  boot->SetExeLocation(exe_location);
+  manifest.SetBootInfo(boot);
+  return manifest;
+}
+
+// A launcher at C:\Play\Title\Launcher\run.exe on the fake platform.
+struct Launch {
+  void WriteManifest(const std::string& json) { platform.AddFile(kManifest, BrotliCompress(json)); }
+
+  // A whole installation: manifest, cache folder with a file in its
+  // GameData, and the game executable.
+  void Install(const ManifestText& manifest = {}, const std::string& cache = kCache) {
+    WriteManifest(manifest.Json());
+    platform.AddFile(cache + R"(\GameData\www\a.js)", "a");
+    platform.AddFile(kExecutable, "MZ");
+  }
+
+  void WriteCatalog() {
+    platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)",
+                     BrotliCompress(R"({"catalog": []})"));
+  }
+
+  // The error Main raises; fails the test when it raises none.
+  Error MainError() {
+    try {
+      program.Main({});
+    } catch (const Error& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no error raised";
+    return Error(ErrorKind::kPlatform, "none");
+  }
+
+  // The calls that mark the steps of the road.
+  std::vector<std::string> Steps() const {
+    return platform.CallsNamed({"FileExists", "FolderExists", "OpenForReading", "OwnProcessId",
+                                "OwnProcessName", "StartProcess", "Wait", "DeleteFolderTree",
+                                "WriteLine"});
+  }
+
+  bool Called(const std::string& name) const { return !platform.CallsNamed({name}).empty(); }
+
+  FakePlatform platform;
+  Program program{platform};
+};
+
+TEST(ProgramTest, StartUpFindsTheLauncherRootAndManifest) {
+  struct Case {
+    PathStyle style;
+    const char* base;
+    const char* launcher;
+    const char* root;
+    const char* manifest;
+  };
+  const Case cases[] = {
+      {PathStyle::kWindows, R"(C:\Play\Title\Launcher\)", R"(C:\Play\Title\Launcher)",
+       R"(C:\Play\Title)", R"(C:\Play\Title\GameConfig.qxcf)"},
+      {PathStyle::kWindows, R"(C:\Launcher\)", R"(C:\Launcher)", R"(C:\)", R"(C:\GameConfig.qxcf)"},
+      {PathStyle::kWindows, R"(C:\Play\Title\Launcher/)", R"(C:\Play\Title\Launcher)",
+       R"(C:\Play\Title)", R"(C:\Play\Title\GameConfig.qxcf)"},
+      {PathStyle::kPosix, "/opt/title/Launcher/", "/opt/title/Launcher", "/opt/title",
+       "/opt/title/GameConfig.qxcf"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform(c.style);
+    platform.base_folder = c.base;
+    Program program(platform);
+    program.InitializePaths();
+    EXPECT_EQ(program.LauncherFolder(), c.launcher) << c.base;
+    EXPECT_EQ(program.GameRootFolder(), c.root) << c.base;
+    EXPECT_EQ(program.ManifestPath(), c.manifest) << c.base;
+    EXPECT_FALSE(program.IntegrityFailed());
+  }
+}
+
+TEST(ProgramTest, ALauncherInADriveRootHasNoGameRoot) {
+  Launch launch;
+  launch.platform.base_folder = R"(C:\)";
+  launch.platform.AddFile(R"(C:\GameConfig.qxcf)");
+  EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
+  EXPECT_TRUE(launch.platform.console_lines().empty());
+}
+
+TEST(ProgramTest, TheExecutablePathGetsTheExtensionAlways) {
+  struct Case {
+    const char* exe_location;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"bin/Start", R"(C:\Play\Title\bin\Start.exe)"},
+      {"Start.exe", R"(C:\Play\Title\Start.exe.exe)"},
+      {R"(bin\..\Start)", R"(C:\Play\Title\bin\..\Start.exe)"},
+      {"D:/Games/Start", R"(D:\Games\Start.exe)"},
+  };
+  Launch launch;
+  launch.program.InitializePaths();
+  for (const Case& c : cases) {
+    EXPECT_EQ(launch.program.GetExecutablePath(ManifestStarting(c.exe_location)), c.path)
+        << c.exe_location;
+  }
+
+  FakePlatform posix(PathStyle::kPosix);
+  Program program(posix);
+  program.InitializePaths();
+  EXPECT_EQ(program.GetExecutablePath(ManifestStarting("bin/Start")), "/play/title/bin/Start");
+}
+
+TEST(ProgramTest, TheCacheFolderBaseChoosesTheBaseFolder) {
+  struct Case {
+    int base;
+    const char* path;
+    const char* cache;
+    const char* lookup;
+  };
+  const Case cases[] = {
+      {0, "Vendor/Cache", R"(C:\Users\Ann\AppData\Local\Temp\Vendor\Cache)", "TemporaryFolder"},
+      {-1, "Vendor/Cache", R"(C:\Users\Ann\AppData\Local\Temp\Vendor\Cache)", "TemporaryFolder"},
+      {4, "Vendor/Cache", R"(C:\Users\Ann\AppData\Local\Temp\Vendor\Cache)", "TemporaryFolder"},
+      {1, "Vendor/Cache", R"(C:\Users\Ann\AppData\Roaming\Vendor\Cache)",
+       "KnownFolderPath RoamingAppData"},
+      {2, "Vendor/Cache", R"(C:\Users\Ann\AppData\Local\Vendor\Cache)",
+       "KnownFolderPath LocalAppData"},
+      {3, "Vendor/Cache", R"(C:\ProgramData\Vendor\Cache)", "KnownFolderPath CommonAppData"},
+      // Rooted once '/' is turned into '\': the base is looked up all the same.
+      {2, "D:/Cache", R"(D:\Cache)", "KnownFolderPath LocalAppData"},
+      {0, "", R"(C:\Users\Ann\AppData\Local\Temp\)", "TemporaryFolder"},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    ZemraManifest manifest;
+    auto config = std::make_shared<ZemraManifest::PackageConfig>();
+    config->SetCacheFolderBase(c.base);
+    config->SetCacheFolderPath(c.path);
+    manifest.SetConfig(config);
+    EXPECT_EQ(launch.program.GetCacheFolder(manifest), c.cache) << c.base << " " << c.path;
+    EXPECT_EQ(launch.platform.calls(), std::vector<std::string>{c.lookup}) << c.base;
+  }
+}
+
+TEST(ProgramTest, TheRoadStartsTheGameWaitsAndClearsTheCache) {
+  Launch launch;
+  launch.Install();
+  bool cache_there_while_the_game_runs = false;
+  launch.platform.while_waiting = [&] {
+    cache_there_while_the_game_runs = launch.platform.Exists(kCache);
+  };
+  launch.program.Main({"--ignored", "arguments"});
+
+  const std::vector<std::string> expected = {
+      Call("FileExists", kManifest),
+      Call("OpenForReading", kManifest),
+      Call("FolderExists", kCache),
+      "OwnProcessId",
+      "OwnProcessName",
+      Call("FileExists", kExecutable),
+      Call("StartProcess", kExecutable) + " | --nwapp=\"" + kCache +
+          R"(\GameData" --fast --rqId=4242 --rqTarget=run)",
+      "Wait 1001",
+      Call("DeleteFolderTree", kCache),
+  };
+  EXPECT_EQ(launch.Steps(), expected);
+  EXPECT_TRUE(cache_there_while_the_game_runs);
+  EXPECT_FALSE(launch.platform.Exists(kCache));
+  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\Vendor)"));
+  EXPECT_TRUE(launch.platform.console_lines().empty());
+  EXPECT_EQ(launch.program.GameStartInfo().executable_path, kExecutable);
+  ASSERT_NE(launch.program.GameProcess(), nullptr);
+  EXPECT_EQ(launch.program.GameProcess()->Id(), 1001);
+}
+
+TEST(ProgramTest, TheArgumentStringPieceByPiece) {
+  struct Case {
+    const char* boot;
+    const char* process_name;
+    const char* after_game_data;
+  };
+  const Case cases[] = {
+      {R"("exeLocation": "bin/Start", "extraArgs": "-a \"b c\"")", "run",
+       R"( -a "b c" --rqId=4242 --rqTarget=run)"},
+      // An empty or absent ExtraArgs leaves two spaces.
+      {R"("exeLocation": "bin/Start", "extraArgs": "")", "run", R"(  --rqId=4242 --rqTarget=run)"},
+      {R"("exeLocation": "bin/Start")", "run", R"(  --rqId=4242 --rqTarget=run)"},
+      {R"("exeLocation": "bin/Start", "extraArgs": null)", "run", R"(  --rqId=4242 --rqTarget=run)"},
+      {R"("exeLocation": "bin/Start", "useBaseFolderForSaves": true)", "run",
+       R"(  --save="C:\Play\Title\Launcher\UserData" --rqId=4242 --rqTarget=run)"},
+      // The process name goes in unquoted, spaces and all.
+      {R"("exeLocation": "bin/Start", "extraArgs": "-x")", "Run Game",
+       R"( -x --rqId=4242 --rqTarget=Run Game)"},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    launch.platform.process_name = c.process_name;
+    ManifestText manifest;
+    manifest.boot = c.boot;
+    launch.Install(manifest);
+    launch.program.Main({});
+    ASSERT_EQ(launch.platform.started().size(), 1u) << c.boot;
+    EXPECT_EQ(launch.platform.started()[0].arguments,
+              "--nwapp=\"" + std::string(kCache) + R"(\GameData")" + c.after_game_data)
+        << c.boot;
+  }
+}
+
+TEST(ProgramTest, WithoutAManifestNothingElseHappens) {
+  Launch launch;
+  launch.program.Main({});
+  const std::vector<std::string> expected = {
+      "BaseFolder", Call("FullPath", R"(C:\Play\Title)"), Call("FileExists", kManifest),
+      Call("WriteLine", std::string(Program::kManifestMissing))};
+  EXPECT_EQ(launch.platform.calls(), expected);
+}
+
+TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
+  struct Case {
+    const char* what;
+    std::function<void(Launch&)> prepare;
+    std::string_view message;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> until_cache = {
+      Call("FileExists", kManifest), Call("OpenForReading", kManifest),
+      Call("FolderExists", kCache)};
+  std::vector<std::string> until_executable = until_cache;
+  until_executable.insert(until_executable.end(),
+                          {"OwnProcessId", "OwnProcessName", Call("FileExists", kExecutable)});
+  const Case cases[] = {
+      {"a folder where the manifest belongs", [](Launch& l) { l.platform.AddFolder(kManifest); },
+       Program::kManifestMissing, {Call("FileExists", kManifest)}},
+      {"no cache folder", [](Launch& l) { l.WriteManifest(ManifestText().Json()); },
+       Program::kCacheNotReady, until_cache},
+      {"a file where the cache folder belongs",
+       [](Launch& l) {
+         l.WriteManifest(ManifestText().Json());
+         l.platform.AddFile(kCache);
+       },
+       Program::kCacheNotReady, until_cache},
+      {"no executable, the cache to be cleared",
+       [](Launch& l) {
+         l.WriteManifest(ManifestText().Json());
+         l.platform.AddFolder(kCache);
+       },
+       Program::kExecutableMissing, until_executable},
+      {"no executable, the cache to be guarded",
+       [](Launch& l) {
+         ManifestText manifest;
+         manifest.config += R"(, "autoClearCache": false)";
+         l.WriteManifest(manifest.Json());
+         l.platform.AddFolder(kCache);
+         l.WriteCatalog();
+       },
+       Program::kExecutableMissing, until_executable},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    c.prepare(launch);
+    launch.program.Main({});
+    EXPECT_EQ(launch.platform.console_lines(), std::vector<std::string>{std::string(c.message)})
+        << c.what;
+    std::vector<std::string> steps = c.steps;
+    steps.push_back(Call("WriteLine", std::string(c.message)));
+    EXPECT_EQ(launch.Steps(), steps) << c.what;
+  }
+}
+
+TEST(ProgramTest, TheGuardIsSetUpWhenTheCacheIsKeptOrStrict) {
+  struct Case {
+    const char* config;
+    bool guarded;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"", false, true},
+      {R"(, "autoClearCache": true, "strictCacheIntegrity": false)", false, true},
+      {R"(, "autoClearCache": false)", true, false},
+      {R"(, "autoClearCache": false, "strictCacheIntegrity": true)", true, false},
+      {R"(, "autoClearCache": true, "strictCacheIntegrity": true)", true, true},
+  };
+  const std::string catalog = std::string(kCache) + R"(\GameData\FileCatalog.qxfc)";
+  for (const Case& c : cases) {
+    Launch launch;
+    ManifestText manifest;
+    manifest.config += c.config;
+    launch.Install(manifest);
+    launch.WriteCatalog();
+    launch.program.Main({});
+    std::vector<std::string> expected = {Call("OpenForReading", kManifest)};
+    if (c.guarded) expected.push_back(Call("OpenForReading", catalog));
+    expected.push_back(launch.platform.CallsNamed({"StartProcess"}).at(0));
+    if (c.cleared) expected.push_back(Call("DeleteFolderTree", kCache));
+    EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "StartProcess", "DeleteFolderTree"}),
+              expected)
+        << c.config;
+    EXPECT_EQ(launch.program.CacheCatalog() != nullptr, c.guarded) << c.config;
+    EXPECT_EQ(launch.platform.Exists(kCache), !c.cleared) << c.config;
+  }
+}
+
+TEST(ProgramTest, AStartWithoutAProcessGoesOnAtOnce) {
+  Launch launch;
+  launch.Install();
+  launch.platform.start_yields_process = false;
+  launch.program.Main({});
+  EXPECT_FALSE(launch.Called("Wait"));
+  EXPECT_EQ(launch.program.GameProcess(), nullptr);
+  EXPECT_FALSE(launch.platform.Exists(kCache));
+}
+
+TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
+  struct Case {
+    const char* what;
+    std::function<void(Launch&)> prepare;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"malformed manifest",
+       [](Launch& l) {
+         l.Install();
+         l.platform.AddFile(kManifest, "not brotli at all");
+       },
+       ErrorKind::kDecompression},
+      {"manifest that is JSON null",
+       [](Launch& l) {
+         l.Install();
+         l.WriteManifest("null");
+       },
+       ErrorKind::kArgument},
+      {"no temporary folder",
+       [](Launch& l) {
+         ManifestText manifest;
+         manifest.config = R"("cacheFolderPath": "Vendor/Cache")";
+         l.Install(manifest);
+         l.platform.temporary_folder.reset();
+       },
+       ErrorKind::kPlatform},
+      {"no process name",
+       [](Launch& l) {
+         l.Install();
+         l.platform.process_name.reset();
+       },
+       ErrorKind::kPlatform},
+      {"catalog missing",
+       [](Launch& l) {
+         ManifestText manifest;
+         manifest.config += R"(, "autoClearCache": true, "strictCacheIntegrity": true)";
+         l.Install(manifest);
+       },
+       ErrorKind::kFileNotFound},
+      {"start fails",
+       [](Launch& l) {
+         l.Install();
+         l.platform.start_failure = Error(ErrorKind::kPlatform, "no valid executable");
+       },
+       ErrorKind::kPlatform},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    c.prepare(launch);
+    EXPECT_EQ(launch.MainError().kind(), c.kind) << c.what;
+    EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.what;
+    EXPECT_TRUE(launch.platform.Exists(kCache)) << c.what;
+    EXPECT_TRUE(launch.platform.console_lines().empty()) << c.what;
+  }
+}
+
+TEST(ProgramTest, AManifestWithoutANeededValueIsAClearError) {
+  struct Case {
+    const char* json;
+    const char* key;
+  };
+  const Case cases[] = {
+      {R"({"bootInfo": null, "config": {"cacheFolderPath": "C"}})", "bootInfo"},
+      {R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": null})", "config"},
+      {R"({"bootInfo": {"exeLocation": null}, "config": {"cacheFolderPath": "C"}})", "exeLocation"},
+      {R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {"cacheFolderPath": null}})",
+       "cacheFolderPath"},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    launch.WriteManifest(c.json);
+    launch.platform.AddFolder(R"(C:\Users\Ann\AppData\Local\Temp\C)");
+    launch.platform.AddFile(kExecutable);
+    const Error error = launch.MainError();
+    EXPECT_EQ(error.kind(), ErrorKind::kArgument) << c.json;
+    EXPECT_NE(std::string(error.what()).find(std::string("\"") + c.key + "\""), std::string::npos)
+        << error.what();
+    EXPECT_FALSE(launch.Called("StartProcess")) << c.json;
+  }
+}
+
+TEST(ProgramTest, TheCleanUpRefusesFoldersThatAreNotTheCachesOwn) {
+  struct Case {
+    const char* config;
+    const char* cache;  // the folder the road resolves
+    bool deleted;
+  };
+  const Case cases[] = {
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "")", R"(C:\Users\Ann\AppData\Local)", false},
+      {R"("cacheFolderBase": 0, "cacheFolderPath": "")", R"(C:\Users\Ann\AppData\Local\Temp\)",
+       false},
+      {R"("cacheFolderBase": 1, "cacheFolderPath": "../../..")",
+       R"(C:\Users\Ann\AppData\Roaming\..\..\..)", false},
+      {R"("cacheFolderBase": 1, "cacheFolderPath": "Vendor/../../Local/Vendor")",
+       R"(C:\Users\Ann\AppData\Roaming\Vendor\..\..\Local\Vendor)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/")", R"(C:\)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Users")", R"(C:\Users)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title")", R"(C:\Play\Title)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title/Launcher")",
+       R"(C:\Play\Title\Launcher)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "D:/Cache")", R"(D:\Cache)", true},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title/Cache")",
+       R"(C:\Play\Title\Cache)", true},
+      {R"("cacheFolderBase": 1, "cacheFolderPath": "Vendor/./Cache")",
+       R"(C:\Users\Ann\AppData\Roaming\Vendor\.\Cache)", true},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    ManifestText manifest;
+    manifest.config = c.config;
+    launch.Install(manifest, c.cache);
+    if (c.deleted) {
+      launch.program.Main({});
+    } else {
+      EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation) << c.config;
+      EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.config;
+    }
+    EXPECT_TRUE(launch.Called("StartProcess")) << c.config;
+    EXPECT_EQ(launch.platform.Exists(std::string(c.cache) + R"(\GameData\www\a.js)"), !c.deleted)
+        << c.config;
+  }
+}
+
+TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsNotDeleted) {
+  Launch launch;
+  launch.platform.known_folders.erase(KnownFolder::kRoamingAppData);
+  launch.platform.current_folder = R"(C:\Play\Title\Launcher)";
+  ManifestText manifest;
+  manifest.config = R"("cacheFolderBase": 1, "cacheFolderPath": "Cache")";
+  launch.Install(manifest, R"(C:\Play\Title\Launcher\Cache)");
+  EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
+  EXPECT_TRUE(launch.platform.Exists(R"(C:\Play\Title\Launcher\Cache\GameData\www\a.js)"));
+}
+
+}  // namespace
+}  // namespace launcher

@@ -1,0 +1,166 @@
+// What only the posix layer does: links, permissions, the XDG and TMPDIR
+// rules.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::support::TempFolder;
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  Platform& system_ = SystemPlatform();
+  TempFolder temp_;
+};
+
+TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
+  temp_.Write("target/folder/kept.txt", "k");
+  const std::string kept_file = temp_.Write("target/file.txt", "k");
+  temp_.Write("cache/GameData/a.js", "a");
+  fs::create_directory_symlink(temp_.Path("target/folder"), temp_.Path("cache/GameData/folder-link"));
+  fs::create_symlink(kept_file, temp_.Path("cache/file-link"));
+  fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
+  fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
+
+  system_.DeleteFolderTree(temp_.Path("cache"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache"))));
+  EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
+  EXPECT_TRUE(fs::exists(kept_file));
+
+  // A cache folder that is itself a link: only the link goes, also when the
+  // path ends in a separator.
+  system_.DeleteFolderTree(temp_.Path("cache-link") + "/");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache-link"))));
+  EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
+}
+
+// Runs `action` as an unprivileged user: in a child process when this one
+// runs as root, who may delete anything. Returns the child's exit status.
+int RunUnprivileged(const std::function<int()>& action) {
+  if (::geteuid() != 0) return action();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(action());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(PosixPlatformTest, AnUndeletableItemDoesNotStopTheWalk) {
+  const std::string owned = temp_.MakeFolder("owned");
+  temp_.Write("owned/cache/a.txt", "a");
+  temp_.Write("owned/cache/locked/inside.txt", "i");
+  temp_.Write("owned/cache/z/b.txt", "b");
+  for (const auto& entry : fs::recursive_directory_iterator(owned)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
+  fs::permissions(temp_.Path("owned/cache/locked"),
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  const std::string cache = temp_.Path("owned/cache");
+  const int outcome = RunUnprivileged([&] {
+    try {
+      SystemPlatform().DeleteFolderTree(cache);
+      return 1;
+    } catch (const Error& error) {
+      const bool names_it = std::string(error.what()).find("inside.txt") != std::string::npos;
+      return error.kind() == ErrorKind::kAccessDenied && names_it ? 0 : 2;
+    }
+  });
+  EXPECT_EQ(outcome, 0) << "1: no error; 2: another error than access denied on inside.txt";
+  EXPECT_FALSE(fs::exists(temp_.Path("owned/cache/a.txt")));
+  EXPECT_FALSE(fs::exists(temp_.Path("owned/cache/z")));
+  EXPECT_TRUE(fs::exists(temp_.Path("owned/cache/locked/inside.txt")));
+  fs::permissions(temp_.Path("owned/cache/locked"), fs::perms::owner_all);
+}
+
+TEST_F(PosixPlatformTest, KnownFoldersFollowTheXdgRules) {
+  const std::string home = temp_.MakeFolder("home");
+  const std::string config = temp_.MakeFolder("config");
+  temp_.MakeFolder("home/.local/share");
+  const ScopedVariable home_variable("HOME", home);
+  {
+    const ScopedVariable config_variable("XDG_CONFIG_HOME", config + "/");
+    const ScopedVariable data_variable("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kRoamingAppData), config);
+    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kLocalAppData), home + "/.local/share");
+  }
+  {
+    // A relative value is no value; a folder that does not exist gives "".
+    const ScopedVariable config_variable("XDG_CONFIG_HOME", "relative/config");
+    const ScopedVariable data_variable("XDG_DATA_HOME", temp_.Path("missing"));
+    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kRoamingAppData), "");
+    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kLocalAppData), "");
+  }
+  EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kUserProfile), home);
+  EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kCommonAppData), "/var/lib");
+}
+
+TEST_F(PosixPlatformTest, TheTemporaryFolderEndsInOneSeparator) {
+  {
+    const ScopedVariable variable("TMPDIR", temp_.path() + "//sub/../");
+    EXPECT_EQ(system_.TemporaryFolder(), temp_.path() + "/");
+  }
+  {
+    const ScopedVariable variable("TMPDIR", temp_.path());
+    EXPECT_EQ(system_.TemporaryFolder(), temp_.path() + "/");
+  }
+  {
+    const ScopedVariable variable("TMPDIR", std::nullopt);
+    EXPECT_EQ(system_.TemporaryFolder(), "/tmp/");
+  }
+}
+
+TEST_F(PosixPlatformTest, TheBaseFolderHoldsTheRunningExecutable) {
+  const std::string image = fs::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(system_.BaseFolder(), image.substr(0, image.rfind('/') + 1));
+  EXPECT_EQ(system_.ExecutableExtension(), "");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,72 @@
+// The real platform layer of the host, on both operating systems.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "tests/support/error_kind.h"
+#include "tests/support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::support::KindOf;
+using testing::support::TempFolder;
+
+class SystemPlatformTest : public ::testing::Test {
+ protected:
+  Platform& system_ = SystemPlatform();
+  TempFolder temp_;
+};
+
+TEST_F(SystemPlatformTest, FoldersOfTheRunningProgram) {
+  const std::string base = system_.BaseFolder();
+  ASSERT_FALSE(base.empty());
+  EXPECT_TRUE(IsSeparator(system_.Style(), base.back())) << base;
+  EXPECT_TRUE(system_.FolderExists(base)) << base;
+  EXPECT_EQ(system_.OwnProcessName(), "platform_tests");
+  EXPECT_TRUE(system_.FileExists(base + "platform_tests" + system_.ExecutableExtension()));
+  EXPECT_GT(system_.OwnProcessId(), 0);
+
+  const std::string temp = system_.TemporaryFolder();
+  EXPECT_TRUE(IsSeparator(system_.Style(), temp.back())) << temp;
+  EXPECT_EQ(system_.FullPath(temp), temp);
+  EXPECT_TRUE(system_.FolderExists(temp)) << temp;
+}
+
+TEST_F(SystemPlatformTest, KnownFoldersAreExistingFoldersWithoutTrailingSeparator) {
+  for (const KnownFolder folder : {KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData,
+                                   KnownFolder::kCommonAppData, KnownFolder::kUserProfile}) {
+    const std::string path = system_.KnownFolderPath(folder);
+    if (path.empty()) continue;  // a folder the platform cannot give
+    EXPECT_TRUE(system_.FolderExists(path)) << path;
+    EXPECT_FALSE(IsSeparator(system_.Style(), path.back())) << path;
+  }
+}
+
+TEST_F(SystemPlatformTest, DeletesAFolderTree) {
+  temp_.Write("cache/GameData/a.js", "a");
+  temp_.Write("cache/GameData/www/deep/b.js", "b");
+  const std::string read_only = temp_.Write("cache/read-only.txt", "r");
+  fs::permissions(read_only, fs::perms::owner_read);
+  temp_.MakeFolder("cache/empty");
+  temp_.Write("beside.txt", "k");
+
+  system_.DeleteFolderTree(system_.FullPath(temp_.Path("cache")));
+  EXPECT_FALSE(fs::exists(temp_.Path("cache")));
+  EXPECT_TRUE(fs::exists(temp_.Path("beside.txt")));
+}
+
+TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
+  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache")); }),
+            ErrorKind::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace platform
