@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "manifest/file_list_serializer.h"
@@ -73,6 +74,33 @@ std::unique_ptr<JsonSettings> ManifestSettingsWith(
   settings->SetSource(&ManifestSerializer::DefaultInstance());
   settings->Lock();
   return settings;
+}
+
+// Each test runs in a process of its own, so the threads here make the
+// context's statics and mappings for the first time, all at once.
+TEST(SerializerContextTest, FirstUseFromManyThreads) {
+  constexpr int kThreads = 8;
+  std::vector<const ManifestSerializer*> instances(kThreads);
+  std::vector<const TypeMapping*> roots(kThreads);
+  std::vector<std::string> versions(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      ManifestSerializer& instance = ManifestSerializer::DefaultInstance();
+      instances[i] = &instance;
+      roots[i] = &instance.ZemraManifestMapping();
+      const auto manifest = TakeRecord<ZemraManifest>(ReadJson(
+          R"({"gameVersion":"v","packageList":{"baseContent":[{"packageId":"p"}]}})", *roots[i]));
+      versions[i] = manifest->GameVersion().value_or("") +
+                    manifest->PackageList()->BaseContent()->at(0)->PackageId().value_or("");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(instances[i], instances[0]);
+    EXPECT_EQ(roots[i], roots[0]);
+    EXPECT_EQ(versions[i], "vp");
+  }
 }
 
 TEST(SerializerContextTest, UnknownTypesHaveNoMapping) {
