@@ -3,12 +3,14 @@
 
 // FileEntry is read and written alike in the manifest ("binFileList") and in
 // the file catalog ("catalog"); both serializer contexts build its mappings
-// from these pieces.
+// and write operations from these pieces, each with its own keys.
 
 #include <memory>
 #include <vector>
 
 #include "manifest/json_settings.h"
+#include "manifest/json_writer.h"
+#include "manifest/records.h"
 #include "manifest/type_mapping.h"
 
 namespace Pellmor::TessaryCommon::file_entry_mapping {
@@ -20,9 +22,16 @@ std::vector<ArgumentInfo> Arguments();
 
 // The generated positional mapping of FileEntry, built from the given tables.
 std::shared_ptr<TypeMapping> Generate(const JsonSettings& settings, PropInitFunction members,
-                                      CtorParamInitFunction arguments);
+                                      CtorParamInitFunction arguments, WriteHandler writer);
 // The generated mapping of a list of FileEntry.
-std::shared_ptr<TypeMapping> GenerateList(const JsonSettings& settings);
+std::shared_ptr<TypeMapping> GenerateList(const JsonSettings& settings, WriteHandler writer);
+
+// An entry as an object of its two members under the given keys, or null.
+void Write(JsonWriter& writer, const ZemraManifest::FileEntry* entry, const EncodedKey& file_name,
+           const EncodedKey& file_hash);
+// A list of entries as an array, or null.
+void WriteList(JsonWriter& writer, const RecordList<ZemraManifest::FileEntry>* list,
+               const EncodedKey& file_name, const EncodedKey& file_hash);
 
 }  // namespace Pellmor::TessaryCommon::file_entry_mapping
 

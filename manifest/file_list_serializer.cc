@@ -10,25 +10,22 @@ namespace Pellmor::TessaryCommon {
 
 using FileEntry = ZemraManifest::FileEntry;
 
-struct FileListSerializer::ContextStatics {
-  std::unique_ptr<JsonSettings> generated_settings;
-  std::unique_ptr<FileListSerializer> default_instance;
-};
+namespace {
 
-// Runs once, on the first use of any static member; a function-local static
-// makes other threads wait until it has completed.
-FileListSerializer::ContextStatics FileListSerializer::InitializeContextStatics() {
-  ContextStatics statics;
-  statics.generated_settings = MakeGeneratedSettings();
-  auto copy = std::make_unique<JsonSettings>(*statics.generated_settings);
-  statics.default_instance.reset(
-      new FileListSerializer(std::move(copy), *statics.generated_settings));
+// Positions in EncodedKeys().
+enum Key : std::size_t { kCatalog, kFileName, kFileHash };
+
+}  // namespace
+
+// A function-local static: other threads wait until it has been made.
+const SerializerContext::ContextStatics<FileListSerializer>& FileListSerializer::Statics() {
+  static const ContextStatics<FileListSerializer> statics = InitializeContextStatics();
   return statics;
 }
 
-const FileListSerializer::ContextStatics& FileListSerializer::Statics() {
-  static const ContextStatics statics = InitializeContextStatics();
-  return statics;
+SerializerContext::ContextStatics<FileListSerializer>
+FileListSerializer::InitializeContextStatics() {
+  return MakeContextStatics<FileListSerializer>({"catalog", "fileName", "fileHash"});
 }
 
 FileListSerializer& FileListSerializer::DefaultInstance() { return *Statics().default_instance; }
@@ -36,6 +33,8 @@ FileListSerializer& FileListSerializer::DefaultInstance() { return *Statics().de
 const JsonSettings& FileListSerializer::GeneratedSettings() {
   return *Statics().generated_settings;
 }
+
+const std::vector<EncodedKey>& FileListSerializer::EncodedKeys() { return Statics().encoded_keys; }
 
 FileListSerializer::FileListSerializer(std::unique_ptr<JsonSettings> settings,
                                        const JsonSettings& generated)
@@ -46,10 +45,6 @@ TypeMapping& FileListSerializer::FileCatalogMapping() {
 }
 
 const JsonSettings& FileListSerializer::GetGeneratedSettings() const { return generated_settings_; }
-
-TypeMapping* FileListSerializer::MappingFor(TypeIdentity type) const {
-  return settings().FindMapping(type);
-}
 
 std::shared_ptr<TypeMapping> FileListSerializer::ResolveMapping(TypeIdentity type,
                                                                 const JsonSettings& settings) {
@@ -63,23 +58,27 @@ std::shared_ptr<TypeMapping> FileListSerializer::ResolveMapping(TypeIdentity typ
 std::shared_ptr<TypeMapping> FileListSerializer::Create_FileCatalog(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(FileCatalog), settings, [&] {
-    return TypeMapping::ForSettableRecord(typeid(FileCatalog), "FileCatalog", settings,
-                                          &generated::CreateRecord<FileCatalog>,
-                                          &FileCatalogPropInit);
+    return TypeMapping::ForSettableRecord(
+        typeid(FileCatalog), "FileCatalog", settings, &generated::CreateRecord<FileCatalog>,
+        &FileCatalogPropInit, &generated::WriteRecord<FileCatalog, &FileCatalogSerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> FileListSerializer::Create_FileEntry(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(FileEntry), settings, [&] {
-    return file_entry_mapping::Generate(settings, &FileEntryPropInit, &FileEntryCtorParamInit);
+    return file_entry_mapping::Generate(
+        settings, &FileEntryPropInit, &FileEntryCtorParamInit,
+        &generated::WriteRecord<FileEntry, &FileEntrySerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> FileListSerializer::Create_ListFileEntry(
     const JsonSettings& settings) const {
-  return CreateMapping(typeid(RecordList<FileEntry>), settings,
-                       [&] { return file_entry_mapping::GenerateList(settings); });
+  return CreateMapping(typeid(RecordList<FileEntry>), settings, [&] {
+    return file_entry_mapping::GenerateList(
+        settings, &generated::WriteList<FileEntry, &ListFileEntrySerializeHandler>);
+  });
 }
 
 std::shared_ptr<TypeMapping> FileListSerializer::Create_String(const JsonSettings& settings) const {
@@ -97,6 +96,24 @@ std::vector<MemberInfo> FileListSerializer::FileEntryPropInit(const JsonSettings
 
 std::vector<ArgumentInfo> FileListSerializer::FileEntryCtorParamInit() {
   return file_entry_mapping::Arguments();
+}
+
+void FileListSerializer::FileCatalogSerializeHandler(JsonWriter& writer, const FileCatalog* value) {
+  generated::WriteObject(writer, value, [&](const FileCatalog& record) {
+    writer.WriteKey(EncodedKeys()[kCatalog]);
+    ListFileEntrySerializeHandler(writer, record.Catalog().get());
+  });
+}
+
+void FileListSerializer::FileEntrySerializeHandler(JsonWriter& writer, const FileEntry* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  file_entry_mapping::Write(writer, value, keys[kFileName], keys[kFileHash]);
+}
+
+void FileListSerializer::ListFileEntrySerializeHandler(JsonWriter& writer,
+                                                       const RecordList<FileEntry>* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  file_entry_mapping::WriteList(writer, value, keys[kFileName], keys[kFileHash]);
 }
 
 }  // namespace Pellmor::TessaryCommon

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "manifest/json_settings.h"
+#include "manifest/json_writer.h"
 #include "manifest/records.h"
 #include "manifest/serializer_context.h"
 #include "manifest/type_mapping.h"
@@ -20,12 +21,13 @@ class FileListSerializer final : public SerializerContext {
   static FileListSerializer& DefaultInstance();
   // The facility's defaults with camel-case keys; never locked or changed.
   static const JsonSettings& GeneratedSettings();
+  // The 3 member keys: "catalog", "fileName", "fileHash".
+  static const std::vector<EncodedKey>& EncodedKeys();
 
   // The mapping of FileCatalog, from the instance's settings object.
   TypeMapping& FileCatalogMapping();
 
   const JsonSettings& GetGeneratedSettings() const override;
-  TypeMapping* MappingFor(TypeIdentity type) const override;
   // FileCatalog, FileEntry, the list of FileEntry and string, in this order;
   // null for any other type.
   std::shared_ptr<TypeMapping> ResolveMapping(TypeIdentity type,
@@ -40,10 +42,19 @@ class FileListSerializer final : public SerializerContext {
   static std::vector<MemberInfo> FileEntryPropInit(const JsonSettings& settings);
   static std::vector<ArgumentInfo> FileEntryCtorParamInit();
 
+  // Write operations: each appends exactly one JSON value, null when there
+  // is no record or list, every member under its key from EncodedKeys().
+  static void FileCatalogSerializeHandler(JsonWriter& writer, const FileCatalog* value);
+  static void FileEntrySerializeHandler(JsonWriter& writer, const ZemraManifest::FileEntry* value);
+  static void ListFileEntrySerializeHandler(JsonWriter& writer,
+                                            const RecordList<ZemraManifest::FileEntry>* value);
+
  private:
-  struct ContextStatics;
-  static const ContextStatics& Statics();
-  static ContextStatics InitializeContextStatics();
+  friend class SerializerContext;  // constructs the default instance
+
+  // Runs once, on the first use of any static member.
+  static ContextStatics<FileListSerializer> InitializeContextStatics();
+  static const ContextStatics<FileListSerializer>& Statics();
 
   FileListSerializer(std::unique_ptr<JsonSettings> settings, const JsonSettings& generated);
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "manifest/json_writer.h"
 #include "manifest/mapped_value.h"
 #include "manifest/records.h"
 #include "manifest/type_mapping.h"
@@ -83,25 +84,8 @@ auto& RecordOf(O& object) {
 template <class R, auto Get>
 using MemberOf = std::remove_cvref_t<decltype((std::declval<const R&>().*Get)())>;
 
-// A member with read and write accessors.
-template <class R, auto Get, auto Set>
-MemberInfo SettableMember(const char* name) {
-  using M = MemberOf<R, Get>;
-  MemberInfo info;
-  info.name = name;
-  info.type = MemberType<M>::Identity();
-  info.declaring_type = typeid(R);
-  info.get = [](const Object& object) -> MappedValue {
-    return MemberType<M>::Wrap((RecordOf<R>(object).*Get)());
-  };
-  info.set = [](Object& object, MappedValue value) {
-    (RecordOf<R>(object).*Set)(MemberType<M>::Take(std::move(value)));
-  };
-  return info;
-}
-
-// A member of a positional record: fixed at construction, so its write
-// accessor always fails.
+// A member whose write accessor always fails: a member of a positional
+// record, fixed at construction.
 template <class R, auto Get>
 MemberInfo InitOnlyMember(const char* name) {
   using M = MemberOf<R, Get>;
@@ -115,6 +99,17 @@ MemberInfo InitOnlyMember(const char* name) {
   info.set = [](Object&, MappedValue) {
     throw platform::Error(platform::ErrorKind::kInvalidOperation,
                           "Setting init-only properties is not supported in generated mappings.");
+  };
+  return info;
+}
+
+// A member with read and write accessors; the write accessor stores what it
+// receives, an absent value included.
+template <class R, auto Get, auto Set>
+MemberInfo SettableMember(const char* name) {
+  MemberInfo info = InitOnlyMember<R, Get>(name);
+  info.set = [](Object& object, MappedValue value) {
+    (RecordOf<R>(object).*Set)(MemberType<MemberOf<R, Get>>::Take(std::move(value)));
   };
   return info;
 }
@@ -155,6 +150,46 @@ ListValue CreateList() {
 template <class T>
 void AppendElement(ListValue& list, MappedValue element) {
   static_cast<RecordList<T>*>(list.object.get())->push_back(TakeRecord<T>(std::move(element)));
+}
+
+// The writer slot of a record mapping around a record write operation.
+template <class R, void (*Handler)(JsonWriter&, const R*)>
+void WriteRecord(JsonWriter& writer, const MappedValue& value) {
+  Handler(writer, RecordAs<R>(value));
+}
+
+// The writer slot of a list mapping around a list write operation.
+template <class T, void (*Handler)(JsonWriter&, const RecordList<T>*)>
+void WriteList(JsonWriter& writer, const MappedValue& value) {
+  Handler(writer, ListAs<T>(value));
+}
+
+// The record write operations' common form: null for an absent record (the
+// comparison of two record references with an absent one), else an object
+// whose members `write_members` writes.
+template <class R, class WriteMembers>
+void WriteObject(JsonWriter& writer, const R* record, WriteMembers write_members) {
+  if (RecordsEqual(record, nullptr)) {
+    writer.WriteNullValue();
+    return;
+  }
+  writer.BeginObject();
+  write_members(*record);
+  writer.EndObject();
+}
+
+// The list write operations' common form: null for an absent list, else an
+// array whose elements `write_element` writes, walked by index with the
+// length read again before each element.
+template <class T, class WriteElement>
+void WriteElements(JsonWriter& writer, const RecordList<T>* list, WriteElement write_element) {
+  if (list == nullptr) {
+    writer.WriteNullValue();
+    return;
+  }
+  writer.BeginArray();
+  for (std::size_t i = 0; i < list->size(); ++i) write_element(writer, (*list)[i].get());
+  writer.EndArray();
 }
 
 }  // namespace Pellmor::TessaryCommon::generated

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "manifest/json_writer.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
@@ -22,6 +23,9 @@ class BooleanConverterImpl final : public Converter {
   MappedValue Read(JsonScalar& scalar, TypeIdentity) const override {
     if (scalar.kind != JsonScalar::Kind::kBoolean) ThrowWrongKind("true or false", scalar);
     return scalar.boolean;
+  }
+  void Write(JsonWriter& writer, const MappedValue& value) const override {
+    writer.WriteBooleanValue(ValueAs<bool>(value));
   }
 };
 
@@ -42,6 +46,9 @@ class Int32ConverterImpl final : public Converter {
     }
     return static_cast<std::int32_t>(*scalar.integer);
   }
+  void Write(JsonWriter& writer, const MappedValue& value) const override {
+    writer.WriteNumberValue(ValueAs<std::int32_t>(value));
+  }
 };
 
 class StringConverterImpl final : public Converter {
@@ -53,14 +60,27 @@ class StringConverterImpl final : public Converter {
     if (scalar.kind != JsonScalar::Kind::kString) ThrowWrongKind("a string", scalar);
     return OptionalString(std::move(scalar.text));
   }
+  void Write(JsonWriter& writer, const MappedValue& value) const override {
+    const OptionalString& text = ValueAs<OptionalString>(value);
+    if (text) {
+      writer.WriteStringValue(*text);
+    } else {
+      writer.WriteNullValue();
+    }
+  }
 };
+
+[[noreturn]] void ThrowConvertsNothing(const ConverterFactory& factory) {
+  throw platform::Error(
+      platform::ErrorKind::kInvalidOperation,
+      "The converter factory '" + factory.TypeName() + "' cannot convert values itself.");
+}
 
 }  // namespace
 
-MappedValue ConverterFactory::Read(JsonScalar&, TypeIdentity) const {
-  throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                        "The converter factory '" + TypeName() + "' cannot convert values itself.");
-}
+MappedValue ConverterFactory::Read(JsonScalar&, TypeIdentity) const { ThrowConvertsNothing(*this); }
+
+void ConverterFactory::Write(JsonWriter&, const MappedValue&) const { ThrowConvertsNothing(*this); }
 
 const std::shared_ptr<Converter>& BooleanConverter() {
   static const std::shared_ptr<Converter> converter = std::make_shared<BooleanConverterImpl>();

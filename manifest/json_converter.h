@@ -10,6 +10,7 @@
 namespace Pellmor::TessaryCommon {
 
 class JsonSettings;
+class JsonWriter;
 
 // Reads and writes whole values of the types that pass its CanConvert test.
 // A value mapping reads and writes through one converter.
@@ -25,6 +26,9 @@ class Converter {
   // A value of `type` from one JSON scalar. A scalar of the wrong kind raises
   // ErrorKind::kJson (the reader adds the position).
   virtual MappedValue Read(JsonScalar& scalar, TypeIdentity type) const = 0;
+
+  // Writes `value` as one JSON value.
+  virtual void Write(JsonWriter& writer, const MappedValue& value) const = 0;
 };
 
 // A converter that makes the converter that does the work, per type.
@@ -34,8 +38,9 @@ class ConverterFactory : public Converter {
   virtual std::shared_ptr<Converter> CreateConverter(TypeIdentity type,
                                                      const JsonSettings& settings) const = 0;
 
-  // A factory converts nothing itself: raises ErrorKind::kInvalidOperation.
+  // A factory converts nothing itself: both raise ErrorKind::kInvalidOperation.
   MappedValue Read(JsonScalar& scalar, TypeIdentity type) const final;
+  void Write(JsonWriter& writer, const MappedValue& value) const final;
 };
 
 // The facility's own converters: JSON true and false; 32-bit integers from

@@ -19,7 +19,8 @@ namespace {
 using Json = nlohmann::json;
 
 // The text as the tokenizer reads it, one character at a time, recording how
-// far it has got: the position that error messages give.
+// far it has got. Used only to find where a reading rule was broken (see
+// PositionOfEvent): the tracking costs too much on every read.
 class TrackingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -57,13 +58,20 @@ bool IsIntegerToken(const std::string& token) {
   return true;
 }
 
+// A reading rule broken at the tokenizer's event number `event` (counted
+// from 1); its position in the text is found afterwards.
+struct RuleBreach {
+  std::string what;
+  std::size_t event;
+};
+
 // Turns the tokenizer's events into records through the type mappings: a
 // stack of frames, one per record or list being filled, and a count of the
 // levels of a value being skipped.
 class MappingReader {
  public:
-  MappingReader(const TypeMapping& root, const char* begin, const char* const* furthest)
-      : root_(root), max_depth_(root.settings().max_depth()), begin_(begin), furthest_(furthest) {}
+  MappingReader(const TypeMapping& root, std::size_t max_records)
+      : root_(root), max_depth_(root.settings().max_depth()), max_records_(max_records) {}
 
   MappedValue TakeResult() { return std::move(result_); }
 
@@ -101,12 +109,17 @@ class MappingReader {
     scalar.text = std::move(value);
     return Scalar(std::move(scalar));
   }
-  bool binary(Json::binary_t&) { Fail("binary values are not JSON"); }
+  bool binary(Json::binary_t&) {
+    ++events_;
+    Fail("binary values are not JSON");
+  }
   bool start_object(std::size_t) {
+    ++events_;
     Open(true);
     return true;
   }
   bool key(std::string& key) {
+    ++events_;
     if (skip_depth_ > 0) return true;
     Frame& top = frames_.back();
     top.member = top.mapping->FindMember(key);
@@ -114,14 +127,17 @@ class MappingReader {
     return true;
   }
   bool end_object() {
+    ++events_;
     Close();
     return true;
   }
   bool start_array(std::size_t) {
+    ++events_;
     Open(false);
     return true;
   }
   bool end_array() {
+    ++events_;
     Close();
     return true;
   }
@@ -160,9 +176,11 @@ class MappingReader {
                           "Invalid JSON at byte " + std::to_string(position) + ": " + what);
   }
 
-  [[noreturn]] void Fail(const std::string& what) const {
-    const std::size_t read = static_cast<std::size_t>(*furthest_ - begin_);
-    ThrowAt(read > 0 ? read - 1 : 0, what);
+  [[noreturn]] void Fail(const std::string& what) const { throw RuleBreach{what, events_}; }
+
+  [[noreturn]] static void TooLarge(std::size_t limit, const char* what) {
+    throw platform::Error(platform::ErrorKind::kTooLarge,
+                          "the document holds more than " + std::to_string(limit) + " " + what);
   }
 
   // Whether the coming value belongs to a key without a member, or lies
@@ -191,6 +209,7 @@ class MappingReader {
   }
 
   bool Scalar(JsonScalar&& scalar) {
+    ++events_;
     if (Skipping()) return true;
     const TypeMapping& mapping = NextMapping();
     if (mapping.kind() == MappingKind::kValue) {
@@ -223,6 +242,7 @@ class MappingReader {
       return;
     }
     const TypeMapping& mapping = NextMapping();
+    if (object && ++records_ > max_records_) TooLarge(max_records_, "records");
     Frame frame;
     frame.mapping = &mapping;
     if (object && mapping.kind() == MappingKind::kSettableRecord) {
@@ -269,6 +289,7 @@ class MappingReader {
     Frame& top = frames_.back();
     switch (top.mapping->kind()) {
       case MappingKind::kList:
+        if (++elements_ > 2 * max_records_) TooLarge(2 * max_records_, "list elements");
         top.mapping->Append(top.list, std::move(value));
         return;
       case MappingKind::kPositionalRecord:
@@ -283,8 +304,10 @@ class MappingReader {
 
   const TypeMapping& root_;
   const int max_depth_;
-  const char* const begin_;
-  const char* const* furthest_;
+  const std::size_t max_records_;
+  std::size_t records_ = 0;
+  std::size_t elements_ = 0;
+  std::size_t events_ = 0;
   std::vector<Frame> frames_;
   int depth_ = 0;
   int skip_depth_ = 0;
@@ -292,9 +315,41 @@ class MappingReader {
   MappedValue result_;
 };
 
+// Tokenizes `text` again up to its event number `event` and gives the offset
+// of the last character the tokenizer had read by then.
+std::size_t PositionOfEvent(std::string_view text, std::size_t event) {
+  struct EventCounter : nlohmann::json_sax<Json> {
+    explicit EventCounter(std::size_t event) : last(event) {}
+    bool Count() { return ++seen < last; }
+    bool null() override { return Count(); }
+    bool boolean(bool) override { return Count(); }
+    bool number_integer(number_integer_t) override { return Count(); }
+    bool number_unsigned(number_unsigned_t) override { return Count(); }
+    bool number_float(number_float_t, const string_t&) override { return Count(); }
+    bool string(string_t&) override { return Count(); }
+    bool binary(binary_t&) override { return Count(); }
+    bool start_object(std::size_t) override { return Count(); }
+    bool key(string_t&) override { return Count(); }
+    bool end_object() override { return Count(); }
+    bool start_array(std::size_t) override { return Count(); }
+    bool end_array() override { return Count(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+      return false;
+    }
+    std::size_t last;
+    std::size_t seen = 0;
+  } counter(event);
+  const char* furthest = text.data();
+  Json::sax_parse(TrackingIterator(text.data(), &furthest),
+                  TrackingIterator(text.data() + text.size(), &furthest), &counter,
+                  Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false);
+  const auto read = static_cast<std::size_t>(furthest - text.data());
+  return read > 0 ? read - 1 : 0;
+}
+
 }  // namespace
 
-MappedValue ReadJson(std::string_view text, const TypeMapping& root) {
+MappedValue ReadJson(std::string_view text, const TypeMapping& root, std::size_t max_records) {
   // The tokenizer would pass over a byte-order mark silently; here U+FEFF
   // is no whitespace.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -302,11 +357,16 @@ MappedValue ReadJson(std::string_view text, const TypeMapping& root) {
         platform::ErrorKind::kJson,
         "Invalid JSON at byte 0: U+FEFF (a byte-order mark) cannot begin a value");
   }
-  const char* furthest = text.data();
-  MappingReader reader(root, text.data(), &furthest);
-  Json::sax_parse(TrackingIterator(text.data(), &furthest),
-                  TrackingIterator(text.data() + text.size(), &furthest), &reader,
-                  Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false);
+  MappingReader reader(root, max_records);
+  try {
+    Json::sax_parse(text.data(), text.data() + text.size(), &reader, Json::input_format_t::json,
+                    /*strict=*/true, /*ignore_comments=*/false);
+  } catch (const RuleBreach& breach) {
+    throw platform::Error(platform::ErrorKind::kJson,
+                          "Invalid JSON at byte " +
+                              std::to_string(PositionOfEvent(text, breach.event)) + ": " +
+                              breach.what);
+  }
   return reader.TakeResult();
 }
 

@@ -1,12 +1,17 @@
 #ifndef MANIFEST_JSON_READING_H_
 #define MANIFEST_JSON_READING_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "manifest/mapped_value.h"
 #include "manifest/type_mapping.h"
 
 namespace Pellmor::TessaryCommon {
+
+// About twice the records that a realistic catalog of the largest accepted
+// size holds (some 130 bytes of text per entry).
+inline constexpr std::size_t kMaxRecordsPerDocument = std::size_t{1} << 22;
 
 // Reads `text`, UTF-8 holding exactly one JSON value with optional JSON
 // whitespace around it, as a value of `root`'s type, driven by the type
@@ -21,7 +26,13 @@ namespace Pellmor::TessaryCommon {
 //    read by the value mapping's converter.
 // A top-level null gives an absent value. Every breach raises
 // ErrorKind::kJson with the byte position in its message.
-MappedValue ReadJson(std::string_view text, const TypeMapping& root);
+//
+// A text that would make more than `max_records` records, or lists holding
+// more than twice that many elements in all, raises ErrorKind::kTooLarge:
+// "{}" or "null" costs a few bytes of text but far more of memory, so the
+// size cap of the text alone does not bound the memory a read takes.
+MappedValue ReadJson(std::string_view text, const TypeMapping& root,
+                     std::size_t max_records = kMaxRecordsPerDocument);
 
 }  // namespace Pellmor::TessaryCommon
 

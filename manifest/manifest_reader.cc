@@ -1,5 +1,6 @@
 #include "manifest/manifest_reader.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -8,10 +9,24 @@
 #include "manifest/json_reading.h"
 #include "manifest/manifest_serializer.h"
 #include "manifest/utf8.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
+
+// Runs one read. A document within the size cap can still ask for much more
+// memory than its size (every "{}" in a list becomes a record), so a failed
+// allocation is reported as an error of its own kind.
+template <class Read>
+auto Reading(Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw platform::Error(platform::ErrorKind::kOutOfMemory,
+                          "not enough memory to read the document");
+  }
+}
 
 // The whole decompressed file as UTF-8 text. The decoder and the file are
 // closed before the text is decoded, on every path.
@@ -41,16 +56,20 @@ std::string CatalogPath(const std::string& cache_folder, platform::PathStyle sty
 
 std::shared_ptr<ZemraManifest> ManifestReader::ReadManifest(const std::string& path,
                                                             platform::FileSystem& files) {
-  const std::string text = ReadDocumentText(path, files);
-  TypeMapping& root = ManifestSerializer::DefaultInstance().ZemraManifestMapping();
-  return TakeRecord<ZemraManifest>(ReadJson(text, root));
+  return Reading([&] {
+    const std::string text = ReadDocumentText(path, files);
+    TypeMapping& root = ManifestSerializer::DefaultInstance().ZemraManifestMapping();
+    return TakeRecord<ZemraManifest>(ReadJson(text, root));
+  });
 }
 
 std::shared_ptr<FileCatalog> ManifestReader::ReadFileCatalog(const std::string& cache_folder,
                                                              platform::FileSystem& files) {
-  const std::string text = ReadDocumentText(CatalogPath(cache_folder, files.Style()), files);
-  TypeMapping& root = FileListSerializer::DefaultInstance().FileCatalogMapping();
-  return TakeRecord<FileCatalog>(ReadJson(text, root));
+  return Reading([&] {
+    const std::string text = ReadDocumentText(CatalogPath(cache_folder, files.Style()), files);
+    TypeMapping& root = FileListSerializer::DefaultInstance().FileCatalogMapping();
+    return TakeRecord<FileCatalog>(ReadJson(text, root));
+  });
 }
 
 }  // namespace Pellmor::TessaryCommon

@@ -14,25 +14,62 @@ using PackageConfig = ZemraManifest::PackageConfig;
 using PackageCatalog = ZemraManifest::PackageCatalog;
 using FileEntry = ZemraManifest::FileEntry;
 
-struct ManifestSerializer::ContextStatics {
-  std::unique_ptr<JsonSettings> generated_settings;
-  std::unique_ptr<ManifestSerializer> default_instance;
+namespace {
+
+// Positions in EncodedKeys().
+enum Key : std::size_t {
+  kManifestVersion,
+  kGameVersion,
+  kBootInfo,
+  kConfig,
+  kPackageList,
+  kBinFileList,
+  kExeLocation,
+  kUseBaseFolderForSaves,
+  kExtraArgs,
+  kGameName,
+  kQuayholdLocation,
+  kFileName,
+  kFileHash,
+  kBaseContent,
+  kExtraContent,
+  kZemraPassword,
+  kZemraIv,
+  kUseMemoryStream,
+  kCacheFolderBase,
+  kCacheFolderPath,
+  kAutoClearCache,
+  kStrictCacheIntegrity,
+  kPackageId,
+  kPackageLocation,
+  kPackageVersion,
 };
 
-// Runs once, on the first use of any static member; a function-local static
-// makes other threads wait until it has completed.
-ManifestSerializer::ContextStatics ManifestSerializer::InitializeContextStatics() {
-  ContextStatics statics;
-  statics.generated_settings = MakeGeneratedSettings();
-  auto copy = std::make_unique<JsonSettings>(*statics.generated_settings);
-  statics.default_instance.reset(
-      new ManifestSerializer(std::move(copy), *statics.generated_settings));
+}  // namespace
+
+// A function-local static: other threads wait until it has been made.
+const SerializerContext::ContextStatics<ManifestSerializer>& ManifestSerializer::Statics() {
+  static const ContextStatics<ManifestSerializer> statics = InitializeContextStatics();
   return statics;
 }
 
-const ManifestSerializer::ContextStatics& ManifestSerializer::Statics() {
-  static const ContextStatics statics = InitializeContextStatics();
-  return statics;
+SerializerContext::ContextStatics<ManifestSerializer>
+ManifestSerializer::InitializeContextStatics() {
+  return MakeContextStatics<ManifestSerializer>({
+      "manifestVersion",  "gameVersion",
+      "bootInfo",         "config",
+      "packageList",      "binFileList",
+      "exeLocation",      "useBaseFolderForSaves",
+      "extraArgs",        "gameName",
+      "quayholdLocation", "fileName",
+      "fileHash",         "baseContent",
+      "extraContent",     "zemraPassword",
+      "zemraIv",          "useMemoryStream",
+      "cacheFolderBase",  "cacheFolderPath",
+      "autoClearCache",   "strictCacheIntegrity",
+      "packageId",        "packageLocation",
+      "packageVersion",
+  });
 }
 
 ManifestSerializer& ManifestSerializer::DefaultInstance() { return *Statics().default_instance; }
@@ -40,6 +77,8 @@ ManifestSerializer& ManifestSerializer::DefaultInstance() { return *Statics().de
 const JsonSettings& ManifestSerializer::GeneratedSettings() {
   return *Statics().generated_settings;
 }
+
+const std::vector<EncodedKey>& ManifestSerializer::EncodedKeys() { return Statics().encoded_keys; }
 
 ManifestSerializer::ManifestSerializer(std::unique_ptr<JsonSettings> settings,
                                        const JsonSettings& generated)
@@ -50,10 +89,6 @@ TypeMapping& ManifestSerializer::ZemraManifestMapping() {
 }
 
 const JsonSettings& ManifestSerializer::GetGeneratedSettings() const { return generated_settings_; }
-
-TypeMapping* ManifestSerializer::MappingFor(TypeIdentity type) const {
-  return settings().FindMapping(type);
-}
 
 std::shared_ptr<TypeMapping> ManifestSerializer::ResolveMapping(TypeIdentity type,
                                                                 const JsonSettings& settings) {
@@ -90,27 +125,29 @@ std::shared_ptr<TypeMapping> ManifestSerializer::Create_String(const JsonSetting
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_ZemraManifest(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(ZemraManifest), settings, [&] {
-    return TypeMapping::ForSettableRecord(typeid(ZemraManifest), "ZemraManifest", settings,
-                                          &generated::CreateRecord<ZemraManifest>,
-                                          &ZemraManifestPropInit);
+    return TypeMapping::ForSettableRecord(
+        typeid(ZemraManifest), "ZemraManifest", settings, &generated::CreateRecord<ZemraManifest>,
+        &ZemraManifestPropInit,
+        &generated::WriteRecord<ZemraManifest, &ZemraManifestSerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_BootConfig(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(BootConfig), settings, [&] {
-    return TypeMapping::ForSettableRecord(typeid(BootConfig), "BootConfig", settings,
-                                          &generated::CreateRecord<BootConfig>,
-                                          &BootConfigPropInit);
+    return TypeMapping::ForSettableRecord(
+        typeid(BootConfig), "BootConfig", settings, &generated::CreateRecord<BootConfig>,
+        &BootConfigPropInit, &generated::WriteRecord<BootConfig, &BootConfigSerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_PackageConfig(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(PackageConfig), settings, [&] {
-    return TypeMapping::ForSettableRecord(typeid(PackageConfig), "PackageConfig", settings,
-                                          &generated::CreateRecord<PackageConfig>,
-                                          &PackageConfigPropInit);
+    return TypeMapping::ForSettableRecord(
+        typeid(PackageConfig), "PackageConfig", settings, &generated::CreateRecord<PackageConfig>,
+        &PackageConfigPropInit,
+        &generated::WriteRecord<PackageConfig, &PackageConfigSerializeHandler>);
   });
 }
 
@@ -121,7 +158,8 @@ std::shared_ptr<TypeMapping> ManifestSerializer::Create_PackageCatalog(
         typeid(PackageCatalog), "PackageCatalog", settings,
         &generated::Construct<PackageCatalog, std::shared_ptr<RecordList<Package>>,
                               std::shared_ptr<RecordList<Package>>>,
-        &PackageCatalogPropInit, &PackageCatalogCtorParamInit);
+        &PackageCatalogPropInit, &PackageCatalogCtorParamInit,
+        &generated::WriteRecord<PackageCatalog, &PackageCatalogSerializeHandler>);
   });
 }
 
@@ -131,21 +169,26 @@ std::shared_ptr<TypeMapping> ManifestSerializer::Create_Package(
     return TypeMapping::ForPositionalRecord(
         typeid(Package), "Package", settings,
         &generated::Construct<Package, OptionalString, OptionalString, std::int32_t>,
-        &PackagePropInit, &PackageCtorParamInit);
+        &PackagePropInit, &PackageCtorParamInit,
+        &generated::WriteRecord<Package, &PackageSerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_FileEntry(
     const JsonSettings& settings) const {
   return CreateMapping(typeid(FileEntry), settings, [&] {
-    return file_entry_mapping::Generate(settings, &FileEntryPropInit, &FileEntryCtorParamInit);
+    return file_entry_mapping::Generate(
+        settings, &FileEntryPropInit, &FileEntryCtorParamInit,
+        &generated::WriteRecord<FileEntry, &FileEntrySerializeHandler>);
   });
 }
 
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_ListFileEntry(
     const JsonSettings& settings) const {
-  return CreateMapping(typeid(RecordList<FileEntry>), settings,
-                       [&] { return file_entry_mapping::GenerateList(settings); });
+  return CreateMapping(typeid(RecordList<FileEntry>), settings, [&] {
+    return file_entry_mapping::GenerateList(
+        settings, &generated::WriteList<FileEntry, &ListFileEntrySerializeHandler>);
+  });
 }
 
 std::shared_ptr<TypeMapping> ManifestSerializer::Create_ListPackage(
@@ -153,7 +196,8 @@ std::shared_ptr<TypeMapping> ManifestSerializer::Create_ListPackage(
   return CreateMapping(typeid(RecordList<Package>), settings, [&] {
     return TypeMapping::ForList(typeid(RecordList<Package>), "list of Package", settings,
                                 &generated::CreateList<Package>, &generated::AppendElement<Package>,
-                                typeid(Package));
+                                typeid(Package),
+                                &generated::WriteList<Package, &ListPackageSerializeHandler>);
   });
 }
 
@@ -240,6 +284,87 @@ std::vector<ArgumentInfo> ManifestSerializer::PackageCtorParamInit() {
 
 std::vector<ArgumentInfo> ManifestSerializer::FileEntryCtorParamInit() {
   return file_entry_mapping::Arguments();
+}
+
+// ---------------------------------------------------------------------------
+// Write operations
+
+void ManifestSerializer::ZemraManifestSerializeHandler(JsonWriter& writer,
+                                                       const ZemraManifest* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  generated::WriteObject(writer, value, [&](const auto& record) {
+    writer.WriteNumber(keys[kManifestVersion], record.ManifestVersion());
+    writer.WriteString(keys[kGameVersion], record.GameVersion());
+    writer.WriteKey(keys[kBootInfo]);
+    BootConfigSerializeHandler(writer, record.BootInfo().get());
+    writer.WriteKey(keys[kConfig]);
+    PackageConfigSerializeHandler(writer, record.Config().get());
+    writer.WriteKey(keys[kPackageList]);
+    PackageCatalogSerializeHandler(writer, record.PackageList().get());
+    writer.WriteKey(keys[kBinFileList]);
+    ListFileEntrySerializeHandler(writer, record.BinFileList().get());
+  });
+}
+
+void ManifestSerializer::BootConfigSerializeHandler(JsonWriter& writer, const BootConfig* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  generated::WriteObject(writer, value, [&](const auto& record) {
+    writer.WriteString(keys[kExeLocation], record.ExeLocation());
+    writer.WriteBoolean(keys[kUseBaseFolderForSaves], record.UseBaseFolderForSaves());
+    writer.WriteString(keys[kExtraArgs], record.ExtraArgs());
+    writer.WriteString(keys[kGameName], record.GameName());
+    writer.WriteString(keys[kQuayholdLocation], record.QuayholdLocation());
+  });
+}
+
+void ManifestSerializer::PackageConfigSerializeHandler(JsonWriter& writer,
+                                                       const PackageConfig* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  generated::WriteObject(writer, value, [&](const auto& record) {
+    writer.WriteString(keys[kZemraPassword], record.ZemraPassword());
+    writer.WriteString(keys[kZemraIv], record.ZemraIv());
+    writer.WriteBoolean(keys[kUseMemoryStream], record.UseMemoryStream());
+    writer.WriteNumber(keys[kCacheFolderBase], record.CacheFolderBase());
+    writer.WriteString(keys[kCacheFolderPath], record.CacheFolderPath());
+    writer.WriteBoolean(keys[kAutoClearCache], record.AutoClearCache());
+    writer.WriteBoolean(keys[kStrictCacheIntegrity], record.StrictCacheIntegrity());
+  });
+}
+
+void ManifestSerializer::PackageCatalogSerializeHandler(JsonWriter& writer,
+                                                        const PackageCatalog* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  generated::WriteObject(writer, value, [&](const auto& record) {
+    writer.WriteKey(keys[kBaseContent]);
+    ListPackageSerializeHandler(writer, record.BaseContent().get());
+    writer.WriteKey(keys[kExtraContent]);
+    ListPackageSerializeHandler(writer, record.ExtraContent().get());
+  });
+}
+
+void ManifestSerializer::PackageSerializeHandler(JsonWriter& writer, const Package* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  generated::WriteObject(writer, value, [&](const auto& record) {
+    writer.WriteString(keys[kPackageId], record.PackageId());
+    writer.WriteString(keys[kPackageLocation], record.PackageLocation());
+    writer.WriteNumber(keys[kPackageVersion], record.PackageVersion());
+  });
+}
+
+void ManifestSerializer::FileEntrySerializeHandler(JsonWriter& writer, const FileEntry* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  file_entry_mapping::Write(writer, value, keys[kFileName], keys[kFileHash]);
+}
+
+void ManifestSerializer::ListFileEntrySerializeHandler(JsonWriter& writer,
+                                                       const RecordList<FileEntry>* value) {
+  const std::vector<EncodedKey>& keys = EncodedKeys();
+  file_entry_mapping::WriteList(writer, value, keys[kFileName], keys[kFileHash]);
+}
+
+void ManifestSerializer::ListPackageSerializeHandler(JsonWriter& writer,
+                                                     const RecordList<Package>* value) {
+  generated::WriteElements(writer, value, &PackageSerializeHandler);
 }
 
 }  // namespace Pellmor::TessaryCommon

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "manifest/json_settings.h"
+#include "manifest/json_writer.h"
 #include "manifest/records.h"
 #include "manifest/serializer_context.h"
 #include "manifest/type_mapping.h"
@@ -21,12 +22,14 @@ class ManifestSerializer final : public SerializerContext {
   static ManifestSerializer& DefaultInstance();
   // The facility's defaults with camel-case keys; never locked or changed.
   static const JsonSettings& GeneratedSettings();
+  // The 25 member keys: those of ZemraManifest, BootConfig, FileEntry,
+  // PackageCatalog, PackageConfig and Package, each in declaration order.
+  static const std::vector<EncodedKey>& EncodedKeys();
 
   // The mapping of ZemraManifest, from the instance's settings object.
   TypeMapping& ZemraManifestMapping();
 
   const JsonSettings& GetGeneratedSettings() const override;
-  TypeMapping* MappingFor(TypeIdentity type) const override;
   // Boolean, ZemraManifest, BootConfig, FileEntry, PackageCatalog,
   // PackageConfig, Package, the two lists, int32 and string, in this order;
   // null for any other type.
@@ -59,10 +62,27 @@ class ManifestSerializer final : public SerializerContext {
   static std::vector<ArgumentInfo> PackageCtorParamInit();
   static std::vector<ArgumentInfo> FileEntryCtorParamInit();
 
+  // Write operations: each appends exactly one JSON value, null when there
+  // is no record or list, every member under its key from EncodedKeys().
+  static void ZemraManifestSerializeHandler(JsonWriter& writer, const ZemraManifest* value);
+  static void BootConfigSerializeHandler(JsonWriter& writer,
+                                         const ZemraManifest::BootConfig* value);
+  static void PackageConfigSerializeHandler(JsonWriter& writer,
+                                            const ZemraManifest::PackageConfig* value);
+  static void PackageCatalogSerializeHandler(JsonWriter& writer,
+                                             const ZemraManifest::PackageCatalog* value);
+  static void PackageSerializeHandler(JsonWriter& writer, const Package* value);
+  static void FileEntrySerializeHandler(JsonWriter& writer, const ZemraManifest::FileEntry* value);
+  static void ListFileEntrySerializeHandler(JsonWriter& writer,
+                                            const RecordList<ZemraManifest::FileEntry>* value);
+  static void ListPackageSerializeHandler(JsonWriter& writer, const RecordList<Package>* value);
+
  private:
-  struct ContextStatics;
-  static const ContextStatics& Statics();
-  static ContextStatics InitializeContextStatics();
+  friend class SerializerContext;  // constructs the default instance
+
+  // Runs once, on the first use of any static member.
+  static ContextStatics<ManifestSerializer> InitializeContextStatics();
+  static const ContextStatics<ManifestSerializer>& Statics();
 
   ManifestSerializer(std::unique_ptr<JsonSettings> settings, const JsonSettings& generated);
 

@@ -33,10 +33,11 @@ using MappedValue =
 // The name of the kind of value `value` holds, for messages.
 std::string MappedValueKind(const MappedValue& value);
 
-// The value of a plain kind (std::int32_t, bool or OptionalString).
+// The value of a plain kind (std::int32_t, bool or OptionalString) held by
+// `value`, or ErrorKind::kInvalidCast.
 template <class T>
-T TakeValue(MappedValue&& value) {
-  if (T* held = std::get_if<T>(&value)) return std::move(*held);
+const T& ValueAs(const MappedValue& value) {
+  if (const T* held = std::get_if<T>(&value)) return *held;
   if constexpr (std::is_same_v<T, bool>) {
     ThrowInvalidCast(MappedValueKind(value), "boolean");
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
@@ -44,6 +45,24 @@ T TakeValue(MappedValue&& value) {
   } else {
     ThrowInvalidCast(MappedValueKind(value), "string");
   }
+}
+
+template <class T>
+T TakeValue(MappedValue&& value) {
+  ValueAs<T>(value);
+  return std::get<T>(std::move(value));
+}
+
+// The record held by `value` as an `R`, without taking it; null when the
+// record is absent.
+template <class R>
+const R* RecordAs(const MappedValue& value) {
+  const auto* held = std::get_if<std::shared_ptr<Record>>(&value);
+  if (held == nullptr) ThrowInvalidCast(MappedValueKind(value), "record");
+  if (*held == nullptr) return nullptr;
+  const auto* record = dynamic_cast<const R*>(held->get());
+  if (record == nullptr) ThrowInvalidCast((*held)->TypeName(), typeid(R).name());
+  return record;
 }
 
 // The record held by `value` as an `R`; null when the record is absent.
@@ -60,6 +79,17 @@ std::shared_ptr<R> TakeRecord(MappedValue&& value) {
 template <class T>
 ListValue WrapList(std::shared_ptr<RecordList<T>> list) {
   return ListValue{std::move(list), typeid(RecordList<T>)};
+}
+
+// The list held by `value` as a list of `T`, without taking it; null when the
+// list is absent.
+template <class T>
+const RecordList<T>* ListAs(const MappedValue& value) {
+  const auto* held = std::get_if<ListValue>(&value);
+  if (held == nullptr) ThrowInvalidCast(MappedValueKind(value), "list");
+  if (held->object == nullptr) return nullptr;
+  if (held->type != typeid(RecordList<T>)) ThrowInvalidCast(held->type.name(), "list");
+  return static_cast<const RecordList<T>*>(held->object.get());
 }
 
 // The list held by `value` as a list of `T`; null when the list is absent.

@@ -23,6 +23,17 @@ std::unique_ptr<JsonSettings> SerializerContext::MakeGeneratedSettings() {
   return settings;
 }
 
+std::vector<EncodedKey> SerializerContext::EncodeKeys(std::initializer_list<const char*> keys) {
+  std::vector<EncodedKey> encoded;
+  encoded.reserve(keys.size());
+  for (const char* key : keys) encoded.push_back(EncodedKey::Encode(key));
+  return encoded;
+}
+
+TypeMapping* SerializerContext::MappingFor(TypeIdentity type) const {
+  return settings_->FindMapping(type);
+}
+
 bool SerializerContext::SuitsWriteHandlers(const JsonSettings& settings) const {
   const JsonSettings& generated = GetGeneratedSettings();
   return settings.naming_policy() == generated.naming_policy() && settings.converter_count() == 0;

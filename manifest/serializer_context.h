@@ -2,11 +2,14 @@
 #define MANIFEST_SERIALIZER_CONTEXT_H_
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "manifest/json_converter.h"
 #include "manifest/json_settings.h"
+#include "manifest/json_writer.h"
 #include "manifest/records.h"
 #include "manifest/type_mapping.h"
 
@@ -28,7 +31,7 @@ class SerializerContext : public Object, public MappingSource, public WriteHandl
   // The settings that the context's write handlers were made for.
   virtual const JsonSettings& GetGeneratedSettings() const = 0;
   // The mapping of `type` from the context's own settings object, or null.
-  virtual TypeMapping* MappingFor(TypeIdentity type) const = 0;
+  virtual TypeMapping* MappingFor(TypeIdentity type) const;
 
   // Whether `settings` still matches GetGeneratedSettings() in what the write
   // handlers rely on: the same naming policy object and no converters.
@@ -49,13 +52,34 @@ class SerializerContext : public Object, public MappingSource, public WriteHandl
                                                          const JsonSettings& settings);
 
  protected:
+  // The class state of a context class, made once by its
+  // InitializeContextStatics and never changed afterwards.
+  template <class Context>
+  struct ContextStatics {
+    std::unique_ptr<JsonSettings> generated_settings;
+    std::unique_ptr<Context> default_instance;
+    std::vector<EncodedKey> encoded_keys;
+  };
+
   // Takes `settings`, which must not be locked, names this context as its
   // source of mappings and locks it.
   explicit SerializerContext(std::unique_ptr<JsonSettings> settings);
   ~SerializerContext() override = default;
 
-  // The facility's defaults with camel-case keys.
-  static std::unique_ptr<JsonSettings> MakeGeneratedSettings();
+  // The steps of InitializeContextStatics: the generated settings (the
+  // facility's defaults with camel-case keys); a copy of them, which the new
+  // instance binds to itself and locks; then the keys, escaped and encoded
+  // one after the other. `Context` is constructed from its settings object
+  // and the generated settings.
+  template <class Context>
+  static ContextStatics<Context> MakeContextStatics(std::initializer_list<const char*> keys) {
+    ContextStatics<Context> statics;
+    statics.generated_settings = MakeGeneratedSettings();
+    auto copy = std::make_unique<JsonSettings>(*statics.generated_settings);
+    statics.default_instance.reset(new Context(std::move(copy), *statics.generated_settings));
+    statics.encoded_keys = EncodeKeys(keys);
+    return statics;
+  }
 
   // The common form of a creation operation: a registered converter's value
   // mapping if there is one, else the generated mapping; either way with
@@ -79,6 +103,9 @@ class SerializerContext : public Object, public MappingSource, public WriteHandl
   TypeMapping& RootMapping(std::atomic<TypeMapping*>& slot, TypeIdentity type) const;
 
  private:
+  static std::unique_ptr<JsonSettings> MakeGeneratedSettings();
+  static std::vector<EncodedKey> EncodeKeys(std::initializer_list<const char*> keys);
+
   std::unique_ptr<JsonSettings> settings_;
 };
 

@@ -25,11 +25,13 @@ std::shared_ptr<TypeMapping> TypeMapping::ForValue(TypeIdentity type, std::strin
 std::shared_ptr<TypeMapping> TypeMapping::ForSettableRecord(TypeIdentity type, std::string name,
                                                             const JsonSettings& settings,
                                                             RecordCreator creator,
-                                                            PropInitFunction members) {
+                                                            PropInitFunction members,
+                                                            WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(
       new TypeMapping(MappingKind::kSettableRecord, type, std::move(name), settings));
   mapping->creator_ = creator;
   mapping->prop_init_ = members;
+  mapping->write_handler_ = writer;
   return mapping;
 }
 
@@ -37,24 +39,27 @@ std::shared_ptr<TypeMapping> TypeMapping::ForPositionalRecord(TypeIdentity type,
                                                               const JsonSettings& settings,
                                                               RecordConstructor constructor,
                                                               PropInitFunction members,
-                                                              CtorParamInitFunction arguments) {
+                                                              CtorParamInitFunction arguments,
+                                                              WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(
       new TypeMapping(MappingKind::kPositionalRecord, type, std::move(name), settings));
   mapping->constructor_ = constructor;
   mapping->prop_init_ = members;
   mapping->ctor_param_init_ = arguments;
+  mapping->write_handler_ = writer;
   return mapping;
 }
 
 std::shared_ptr<TypeMapping> TypeMapping::ForList(TypeIdentity type, std::string name,
                                                   const JsonSettings& settings, ListCreator creator,
-                                                  ListAppender appender,
-                                                  TypeIdentity element_type) {
+                                                  ListAppender appender, TypeIdentity element_type,
+                                                  WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(
       new TypeMapping(MappingKind::kList, type, std::move(name), settings));
   mapping->list_creator_ = creator;
   mapping->list_appender_ = appender;
   mapping->element_type_ = element_type;
+  mapping->write_handler_ = writer;
   return mapping;
 }
 
@@ -145,6 +150,18 @@ std::vector<MappedValue> TypeMapping::ZeroArguments() const {
   slots.reserve(Arguments().size());
   for (const ArgumentInfo& argument : arguments_) slots.push_back(argument.zero_value);
   return slots;
+}
+
+void TypeMapping::Write(JsonWriter& writer, const MappedValue& value) const {
+  if (kind_ == MappingKind::kValue) {
+    converter_->Write(writer, value);
+    return;
+  }
+  if (write_handler_ == nullptr || !settings_->WriteHandlersUsable()) {
+    throw platform::Error(platform::ErrorKind::kInvalidOperation,
+                          "The mapping of '" + name_ + "' has no writer usable with its settings.");
+  }
+  write_handler_(writer, value);
 }
 
 }  // namespace Pellmor::TessaryCommon

@@ -93,15 +93,18 @@ class TypeMapping {
   static std::shared_ptr<TypeMapping> ForSettableRecord(TypeIdentity type, std::string name,
                                                         const JsonSettings& settings,
                                                         RecordCreator creator,
-                                                        PropInitFunction members);
+                                                        PropInitFunction members,
+                                                        WriteHandler writer);
   static std::shared_ptr<TypeMapping> ForPositionalRecord(TypeIdentity type, std::string name,
                                                           const JsonSettings& settings,
                                                           RecordConstructor constructor,
                                                           PropInitFunction members,
-                                                          CtorParamInitFunction arguments);
+                                                          CtorParamInitFunction arguments,
+                                                          WriteHandler writer);
   static std::shared_ptr<TypeMapping> ForList(TypeIdentity type, std::string name,
                                               const JsonSettings& settings, ListCreator creator,
-                                              ListAppender appender, TypeIdentity element_type);
+                                              ListAppender appender, TypeIdentity element_type,
+                                              WriteHandler writer);
 
   TypeMapping(const TypeMapping&) = delete;
   TypeMapping& operator=(const TypeMapping&) = delete;
@@ -148,6 +151,12 @@ class TypeMapping {
     list_appender_(list, std::move(element));
   }
   const TypeMapping& ElementMapping() const;
+
+  // Writes `value` as one JSON value: a value mapping through its converter,
+  // a record or list mapping through its write handler when its settings
+  // object lets the handler be used. Raises ErrorKind::kInvalidOperation
+  // when there is no usable writer.
+  void Write(JsonWriter& writer, const MappedValue& value) const;
 
  private:
   TypeMapping(MappingKind kind, TypeIdentity type, std::string name, const JsonSettings& settings);

@@ -65,6 +65,15 @@ void AppendUtf8(std::string& text, char32_t code_point) {
   }
 }
 
+std::size_t Utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    units += NextCodePoint(text, position) >= 0x10000 ? 2 : 1;
+  }
+  return units;
+}
+
 namespace {
 
 // The offset of the first ill-formed byte, or the size when there is none.

@@ -17,6 +17,10 @@ char32_t NextCodePoint(std::string_view text, std::size_t& position);
 // Appends the UTF-8 form of `code_point`.
 void AppendUtf8(std::string& text, char32_t code_point);
 
+// The number of UTF-16 code units of `text` (each maximal invalid subpart
+// counting as one U+FFFD).
+std::size_t Utf16Length(std::string_view text);
+
 // `bytes` decoded as UTF-8 into well-formed UTF-8 text: every maximal invalid
 // subpart becomes one U+FFFD. A byte-order mark at the start is kept. Text
 // that is well formed already is returned as it is, without a copy.

@@ -134,5 +134,28 @@ TEST(BrotliSourceTest, SizeLimit) {
   EXPECT_EQ(Decompress(stream, 10), Result(platform::ErrorKind::kTooLarge));
 }
 
+// Damaged and random streams end in content or a decompression error, never
+// in a crash or a hang.
+TEST(BrotliSourceTest, DamagedStreams) {
+  const std::string stream = BrotliCompress(NoisyText(5000));
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = stream;
+    for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
+      bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+    }
+    if (round % 2 == 1) {
+      bytes.assign(random() % 256, '\0');
+      for (char& c : bytes) c = static_cast<char>(random());
+    }
+    const Result result = Decompress(bytes, 1 << 20);
+    if (const auto* kind = std::get_if<platform::ErrorKind>(&result)) {
+      EXPECT_TRUE(*kind == platform::ErrorKind::kDecompression ||
+                  *kind == platform::ErrorKind::kTooLarge)
+          << *kind;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Pellmor::TessaryCommon

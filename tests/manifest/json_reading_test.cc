@@ -352,6 +352,18 @@ TEST(JsonReadingTest, CatalogTexts) {
   }
 }
 
+TEST(JsonReadingTest, RecordAndElementCaps) {
+  const TypeMapping& root = FileListSerializer::DefaultInstance().FileCatalogMapping();
+  // The catalog and three entries; skipped values make no records.
+  const std::string records = R"({"catalog":[{},null,{},{"x":{}}],"skipped":[{},{}]})";
+  EXPECT_NO_THROW(ReadJson(records, root, 4));
+  EXPECT_EQ(KindOf([&] { ReadJson(records, root, 3); }), platform::ErrorKind::kTooLarge);
+  // Eight list elements: within twice a cap of 4, beyond twice a cap of 3.
+  const std::string elements = R"({"catalog":[null,null,null,null,null,null,null,null]})";
+  EXPECT_NO_THROW(ReadJson(elements, root, 4));
+  EXPECT_EQ(KindOf([&] { ReadJson(elements, root, 3); }), platform::ErrorKind::kTooLarge);
+}
+
 // Random and damaged input must end in a result or a JSON error: never a
 // crash, a hang or an error of another kind.
 TEST(JsonReadingTest, HostileInputGivesJsonErrors) {

@@ -53,5 +53,13 @@ TEST(Utf8Test, NextCodePointDecodesAndAdvances) {
   EXPECT_EQ(position, text.size());
 }
 
+TEST(Utf8Test, Utf16Length) {
+  EXPECT_EQ(Utf16Length(""), 0u);
+  EXPECT_EQ(Utf16Length("abc"), 3u);
+  EXPECT_EQ(Utf16Length("\xC3\xA9\xE2\x82\xAC"), 2u);
+  EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u) << "a surrogate pair";
+  EXPECT_EQ(Utf16Length("\xFF\xF0\x9F"), 2u) << "one unit per invalid subpart";
+}
+
 }  // namespace
 }  // namespace Pellmor::TessaryCommon
