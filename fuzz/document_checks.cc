@@ -171,10 +171,10 @@ std::optional<std::string> FirstDifference(const MappedValue& a, const MappedVal
 }
 
 void CheckSameOutcome(Document document, const Outcome& expected, const Outcome& actual,
-                      const std::string& what) {
+                      const std::string& what, const std::string& context) {
   const auto fail = [&](const std::string& detail) {
     Finding(std::string(DocumentName(document)) + ", " + what + ": " + detail +
-            "\n  expected: " + Show(expected) + "\n  actual:   " + Show(actual));
+            "\n  expected: " + Show(expected) + "\n  actual:   " + Show(actual) + context);
   };
   if (expected.error || actual.error) {
     if (expected.error != actual.error) fail("different outcomes");
@@ -214,7 +214,8 @@ void CheckReadBack(Document document, const Outcome& accepted, const std::string
     Finding(std::string("the written ") + DocumentName(document) +
             " does not read back: " + Show(again) + "\n  written: " + written);
   }
-  CheckSameOutcome(document, accepted, again, "written and read back\n  written: " + written);
+  CheckSameOutcome(document, accepted, again, "written and read back",
+                   "\n  written:  " + written);
   const std::string rewritten = WriteDocument(document, again.value);
   if (rewritten != written) {
     Finding(std::string("the ") + DocumentName(document) +

@@ -70,9 +70,10 @@ std::optional<std::string> FirstDifference(const MappedValue& a, const MappedVal
                                            const TypeMapping& mapping);
 
 // A finding unless both outcomes are the same error kind, or both are
-// records holding the same member values.
+// records holding the same member values. `what` names the comparison,
+// `context` ends the report.
 void CheckSameOutcome(Document document, const Outcome& expected, const Outcome& actual,
-                      const std::string& what);
+                      const std::string& what, const std::string& context = "");
 
 // The document's record written by its root mapping's writer.
 std::string WriteDocument(Document document, const MappedValue& record);
