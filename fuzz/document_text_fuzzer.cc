@@ -4,14 +4,16 @@
 // file catalog; the seed corpus uses '0' and '1'), the rest is the content.
 //
 // Every input must give a record, no record for a JSON null, or a JSON or
-// size error; an accepted record, written back and read again, must hold the
-// same member values.
+// size error, and the same outcome as a simpler model of reading; an
+// accepted record, written back and read again, must hold the same member
+// values.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/document_checks.h"
+#include "fuzz/model_reading.h"
 #include "manifest/utf8.h"
 
 namespace Pellmor::TessaryCommon::fuzzing {
@@ -23,6 +25,8 @@ void CheckText(Document document, const std::string& content) {
 
   const Outcome outcome = ReadText(document, text);
   CheckErrorKind(document, outcome, {platform::ErrorKind::kJson, platform::ErrorKind::kTooLarge});
+  CheckSameOutcome(document, ReadTextByModel(document, text), outcome,
+                   "read by the model and by the reader", "\n  text:     " + text);
   if (outcome.error) return;
   const bool absent = RecordOf(outcome.value) == nullptr;
   if (absent != IsJsonNull(text)) {
