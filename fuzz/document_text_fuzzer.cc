@@ -8,9 +8,12 @@
 // accepted record, written back and read again, must hold the same member
 // values.
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz/document_checks.h"
 #include "fuzz/model_reading.h"
@@ -18,6 +21,21 @@
 
 namespace Pellmor::TessaryCommon::fuzzing {
 namespace {
+
+// A JSON error names the byte where the text broke a rule: one inside the
+// text, or its end when the text ended too soon.
+void CheckErrorPosition(const Outcome& outcome, const std::string& text) {
+  static constexpr std::string_view kLead = "Invalid JSON at byte ";
+  const std::string_view message = outcome.message;
+  std::size_t position = 0;
+  const auto digits = message.substr(std::min(kLead.size(), message.size()));
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), position);
+  if (message.substr(0, kLead.size()) != kLead || error != std::errc() || end == digits.data() ||
+      position > text.size()) {
+    Finding("a JSON error without a position inside the text of " + std::to_string(text.size()) +
+            " bytes: " + outcome.message);
+  }
+}
 
 void CheckText(Document document, const std::string& content) {
   const std::string text = DecodeUtf8(content);
@@ -27,6 +45,7 @@ void CheckText(Document document, const std::string& content) {
   CheckErrorKind(document, outcome, {platform::ErrorKind::kJson, platform::ErrorKind::kTooLarge});
   CheckSameOutcome(document, ReadTextByModel(document, text), outcome,
                    "read by the model and by the reader", "\n  text:     " + text);
+  if (outcome.error == platform::ErrorKind::kJson) CheckErrorPosition(outcome, text);
   if (outcome.error) return;
   const bool absent = RecordOf(outcome.value) == nullptr;
   if (absent != IsJsonNull(text)) {
