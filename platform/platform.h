@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/package_identity.h"
 
 namespace platform {
 
@@ -104,7 +105,8 @@ class Platform : public FileSystem,
                  public Folders,
                  public FolderTrees,
                  public Processes,
-                 public Console {
+                 public Console,
+                 public PackageIdentity {
  public:
   ~Platform() override = default;
 };

@@ -38,12 +38,25 @@ class SystemPlatformImpl final : public Platform {
 
   void WriteLine(const std::string& text) override { console_.WriteLine(text); }
 
+  WindowsVersion SystemVersion() override { return package_.SystemVersion(); }
+  bool PackageFunctionBound() override { return package_.PackageFunctionBound(); }
+  void BindPackageFunction() override { package_.BindPackageFunction(); }
+  std::unique_ptr<TextBlock> AllocateTextBlock(std::size_t units) override {
+    return package_.AllocateTextBlock(units);
+  }
+  std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override {
+    return package_.CallPackageFunction(length, block);
+  }
+  std::string LocalCacheFolderPath() override { return package_.LocalCacheFolderPath(); }
+  std::string LocalFolderPath() override { return package_.LocalFolderPath(); }
+
  private:
   FileSystem& files_ = SystemFileSystem();
   Folders& folders_ = SystemFolders();
   FolderTrees& trees_ = SystemFolderTrees();
   Processes& processes_ = SystemProcesses();
   Console& console_ = SystemConsole();
+  PackageIdentity& package_ = SystemPackageIdentity();
 };
 
 }  // namespace

@@ -19,6 +19,19 @@ const char* NameOf(KnownFolder folder) {
   return "?";
 }
 
+// GetCurrentPackageFullName's results: the buffer is too small
+// (ERROR_INSUFFICIENT_BUFFER), the process has no package identity
+// (APPMODEL_ERROR_NO_PACKAGE), and the latter as an HRESULT.
+constexpr std::int32_t kInsufficientBuffer = 122;
+constexpr std::int32_t kNoPackage = 15700;
+constexpr std::int64_t kNoPackageHresult = static_cast<std::int32_t>(0x80073D54);
+
+[[noreturn]] void ThrowNoApplicationData(const std::string& folder) {
+  throw Error(ErrorKind::kPlatform,
+              "cannot get the application's " + folder + ": the process has no package identity",
+              kNoPackageHresult);
+}
+
 class StringInputFile final : public InputFile {
  public:
   explicit StringInputFile(std::string content) : content_(std::move(content)) {}
@@ -48,6 +61,18 @@ class FakeProcess final : public Process {
  private:
   FakePlatform& platform_;
   std::int64_t id_;
+};
+
+class FakeTextBlock final : public TextBlock {
+ public:
+  FakeTextBlock(FakePlatform& platform, std::size_t units) : platform_(platform), units_(units) {}
+  ~FakeTextBlock() override { platform_.Record("FreeTextBlock " + std::to_string(units_.size())); }
+  char16_t* Data() override { return units_.data(); }
+  std::size_t Size() const override { return units_.size(); }
+
+ private:
+  FakePlatform& platform_;
+  std::vector<char16_t> units_;
 };
 
 class FakeTreePrimitives final : public TreePrimitives {
@@ -284,6 +309,67 @@ std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& executabl
 void FakePlatform::WriteLine(const std::string& text) {
   Record("WriteLine " + text);
   console_lines_.push_back(text);
+}
+
+void FakePlatform::PlayPackaged(const std::u16string& full_name) {
+  package_function = [full_name](std::uint32_t& length, TextBlock& block) -> std::int32_t {
+    const auto needed = static_cast<std::uint32_t>(full_name.size() + 1);
+    if (length < needed) {
+      length = needed;
+      return kInsufficientBuffer;
+    }
+    std::copy(full_name.begin(), full_name.end(), block.Data());
+    block.Data()[full_name.size()] = u'\0';
+    length = needed;
+    return 0;
+  };
+}
+
+WindowsVersion FakePlatform::SystemVersion() {
+  Record("SystemVersion");
+  return windows_version;
+}
+
+bool FakePlatform::PackageFunctionBound() { return package_function_bound_; }
+
+void FakePlatform::BindPackageFunction() {
+  Record("BindPackageFunction");
+  if (!package_function_exported) {
+    throw Error(ErrorKind::kEntryPointNotFound,
+                "unable to find an entry point named 'GetCurrentPackageFullName' in DLL "
+                "'kernel32.dll'");
+  }
+  package_function_bound_ = true;
+}
+
+std::unique_ptr<TextBlock> FakePlatform::AllocateTextBlock(std::size_t units) {
+  Record("AllocateTextBlock " + std::to_string(units));
+  return std::make_unique<FakeTextBlock>(*this, units);
+}
+
+std::int32_t FakePlatform::CallPackageFunction(std::uint32_t* length, TextBlock& block) {
+  Record("CallPackageFunction " + std::to_string(*length) + " " + std::to_string(block.Size()));
+  if (!package_function_bound_) {
+    throw Error(ErrorKind::kInvalidOperation, "GetCurrentPackageFullName is not bound");
+  }
+  // The function may write as many code units as the length allows.
+  if (*length > block.Size()) {
+    throw Error(ErrorKind::kInvalidOperation, "the block is shorter than the length given");
+  }
+  if (!package_function) return kNoPackage;
+  return package_function(*length, block);
+}
+
+std::string FakePlatform::LocalCacheFolderPath() {
+  Record("LocalCacheFolderPath");
+  if (!local_cache_folder) ThrowNoApplicationData("local cache folder");
+  return *local_cache_folder;
+}
+
+std::string FakePlatform::LocalFolderPath() {
+  Record("LocalFolderPath");
+  if (!local_folder) ThrowNoApplicationData("local folder");
+  return *local_folder;
 }
 
 }  // namespace platform::fake

@@ -50,6 +50,23 @@ class FakePlatform final : public Platform {
   // Runs while the road waits for a started process ("the game runs").
   std::function<void()> while_waiting;
 
+  // --- Package identity. Defaults: a desktop program on Windows 10. ---
+  WindowsVersion windows_version{10, 0};
+  // False: kernel32.dll has no GetCurrentPackageFullName to bind.
+  bool package_function_exported = true;
+  // The package function: gets the length and the block, may change both,
+  // and returns the result code. By default it answers as for a process
+  // without package identity (15700) and leaves the length alone.
+  std::function<std::int32_t(std::uint32_t& length, TextBlock& block)> package_function;
+  // The application's folders; no value: the query raises an Error carrying
+  // the HRESULT of a process without package identity.
+  std::optional<std::string> local_cache_folder;
+  std::optional<std::string> local_folder;
+  // Plays a packaged process whose package full name is `full_name`: the
+  // function answers as Windows does (122 and the needed length for a short
+  // buffer, else the name and 0).
+  void PlayPackaged(const std::u16string& full_name);
+
   // --- The in-memory tree. Parents are created on the way. ---
   void AddFolder(const std::string& path);
   void AddFile(const std::string& path, const std::string& content = {});
@@ -65,7 +82,9 @@ class FakePlatform final : public Platform {
 
   // --- What happened. ---
   // Every call, in order: "FileExists C:\x", "KnownFolderPath LocalAppData",
-  // "StartProcess C:\g.exe | args", "Wait 1001", "WriteLine text", ...
+  // "StartProcess C:\g.exe | args", "Wait 1001", "WriteLine text",
+  // "AllocateTextBlock 18", "CallPackageFunction 0 18" (the length on entry
+  // and the block's size), "FreeTextBlock 18", ...
   const std::vector<std::string>& calls() const { return calls_; }
   // The calls whose name is one of `names`, in order.
   std::vector<std::string> CallsNamed(const std::vector<std::string>& names) const;
@@ -89,10 +108,18 @@ class FakePlatform final : public Platform {
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override;
   void WriteLine(const std::string& text) override;
+  WindowsVersion SystemVersion() override;
+  bool PackageFunctionBound() override;
+  void BindPackageFunction() override;
+  std::unique_ptr<TextBlock> AllocateTextBlock(std::size_t units) override;
+  std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override;
+  std::string LocalCacheFolderPath() override;
+  std::string LocalFolderPath() override;
 
  private:
   friend class FakeTreePrimitives;
   friend class FakeProcess;
+  friend class FakeTextBlock;
 
   enum class Kind { kFile, kFolder, kLink };
   struct Node {
@@ -120,6 +147,7 @@ class FakePlatform final : public Platform {
   std::vector<StartedProcess> started_;
   std::vector<std::string> console_lines_;
   std::int64_t next_process_id_ = 1001;
+  bool package_function_bound_ = false;
 };
 
 }  // namespace platform::fake

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -484,6 +485,148 @@ TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsNotDeleted) {
   launch.Install(manifest, R"(C:\Play\Title\Launcher\Cache)");
   EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
   EXPECT_TRUE(launch.platform.Exists(R"(C:\Play\Title\Launcher\Cache\GameData\www\a.js)"));
+}
+
+// --- A packaged launcher: the cache and save folders are the application's own. ---
+
+constexpr char kLocalCache[] =
+    R"(C:\Users\Ann\AppData\Local\Packages\Vendor.Title_8wekyb3d8bbwe\LocalCache)";
+constexpr char kLocal[] =
+    R"(C:\Users\Ann\AppData\Local\Packages\Vendor.Title_8wekyb3d8bbwe\LocalState)";
+
+struct PackagedLaunch : Launch {
+  PackagedLaunch() {
+    platform.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
+    platform.local_cache_folder = kLocalCache;
+    platform.local_folder = kLocal;
+  }
+};
+
+TEST(ProgramTest, PackagedTheCacheIsTheLocalCacheFolderUnchanged) {
+  struct Case {
+    const char* config;
+    const char* local_cache;
+    bool cleared;
+  };
+  const char* const with_slashes =
+      "C:/Users/Ann/AppData/Local/Packages/Vendor.Title_8wekyb3d8bbwe/LocalCache";
+  const Case cases[] = {
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache")", kLocalCache, true},
+      {R"("cacheFolderBase": 0, "cacheFolderPath": "D:/Cache")", kLocalCache, true},
+      // Paths the desktop rules would refuse to clear are not even read.
+      {R"("cacheFolderBase": 1, "cacheFolderPath": "../..")", kLocalCache, true},
+      {R"("cacheFolderPath": null)", kLocalCache, true},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache")", with_slashes, true},
+      {R"("cacheFolderPath": "Vendor/Cache", "autoClearCache": false)", kLocalCache, false},
+  };
+  for (const Case& c : cases) {
+    PackagedLaunch launch;
+    launch.platform.local_cache_folder = c.local_cache;
+    ManifestText manifest;
+    manifest.config = c.config;
+    launch.Install(manifest, kLocalCache);
+    launch.platform.AddFile(std::string(kLocalCache) + R"(\GameData\FileCatalog.qxfc)",
+                            BrotliCompress(R"({"catalog": []})"));
+    launch.program.Main({});
+
+    std::vector<std::string> until_start;
+    for (const std::string& call : launch.platform.calls()) {
+      if (call.starts_with("StartProcess")) break;
+      until_start.push_back(call);
+    }
+    for (const std::string& call : until_start) {
+      EXPECT_FALSE(call.starts_with("KnownFolderPath") || call.starts_with("TemporaryFolder"))
+          << c.config << ": " << call;
+    }
+    EXPECT_NE(std::find(until_start.begin(), until_start.end(),
+                        Call("FolderExists", c.local_cache)),
+              until_start.end())
+        << c.config;
+    ASSERT_EQ(launch.platform.started().size(), 1u) << c.config;
+    EXPECT_TRUE(launch.platform.started()[0].arguments.starts_with(
+        "--nwapp=\"" + std::string(c.local_cache) + R"(\GameData" --fast)"))
+        << launch.platform.started()[0].arguments;
+    // A guard reads the catalog from the local cache folder's GameData.
+    EXPECT_EQ(launch.program.CacheCatalog() != nullptr, !c.cleared) << c.config;
+    EXPECT_EQ(launch.platform.Exists(kLocalCache), !c.cleared) << c.config;
+    EXPECT_EQ(launch.Called("DeleteFolderTree"), c.cleared) << c.config;
+  }
+}
+
+TEST(ProgramTest, PackagedTheSaveFolderIsBelowTheLocalFolder) {
+  struct Case {
+    bool packaged;
+    bool saves;
+    const char* save_switch;
+    std::size_t asks;
+  };
+  const std::string packaged_save = std::string(R"( --save=")") + kLocal + R"(\UserData")";
+  const Case cases[] = {
+      {true, true, packaged_save.c_str(), 2},
+      {true, false, "", 1},
+      {false, true, R"( --save="C:\Play\Title\Launcher\UserData")", 2},
+  };
+  for (const Case& c : cases) {
+    PackagedLaunch launch;
+    std::string cache = kLocalCache;
+    if (!c.packaged) {
+      // Windows 7 has no package identity, whatever the process would say.
+      launch.platform.windows_version = {6, 1};
+      cache = kCache;
+    }
+    ManifestText manifest;
+    manifest.boot += c.saves ? R"(, "useBaseFolderForSaves": true)" : "";
+    launch.Install(manifest, cache);
+    launch.program.Main({});
+    ASSERT_EQ(launch.platform.started().size(), 1u);
+    EXPECT_EQ(launch.platform.started()[0].arguments,
+              "--nwapp=\"" + cache + R"(\GameData" --fast)" + c.save_switch +
+                  " --rqId=4242 --rqTarget=run");
+    // Each ask of the packaged test reads the version anew.
+    EXPECT_EQ(launch.platform.CallsNamed({"SystemVersion"}).size(), c.asks);
+    EXPECT_EQ(launch.Called("LocalCacheFolderPath"), c.packaged);
+    EXPECT_EQ(launch.Called("LocalFolderPath"), c.packaged && c.saves);
+  }
+}
+
+TEST(ProgramTest, PackagedWithoutALocalCacheFolderTheCacheIsNotReady) {
+  PackagedLaunch launch;
+  launch.WriteManifest(ManifestText().Json());
+  launch.platform.AddFile(kExecutable);
+  launch.program.Main({});
+  const std::vector<std::string> expected = {
+      Call("FileExists", kManifest), Call("OpenForReading", kManifest),
+      Call("FolderExists", kLocalCache), Call("WriteLine", std::string(Program::kCacheNotReady))};
+  EXPECT_EQ(launch.Steps(), expected);
+}
+
+TEST(ProgramTest, PackagedFoldersThatCannotBeHadEndTheRunBeforeTheStart) {
+  struct Case {
+    const char* what;
+    std::function<void(PackagedLaunch&)> prepare;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"no local cache folder", [](PackagedLaunch& l) { l.platform.local_cache_folder.reset(); },
+       ErrorKind::kPlatform},
+      {"no local folder", [](PackagedLaunch& l) { l.platform.local_folder.reset(); },
+       ErrorKind::kPlatform},
+      {"no package function",
+       [](PackagedLaunch& l) { l.platform.package_function_exported = false; },
+       ErrorKind::kEntryPointNotFound},
+  };
+  for (const Case& c : cases) {
+    PackagedLaunch launch;
+    ManifestText manifest;
+    manifest.boot += R"(, "useBaseFolderForSaves": true)";
+    launch.Install(manifest, kLocalCache);
+    c.prepare(launch);
+    const Error error = launch.MainError();
+    EXPECT_EQ(error.kind(), c.kind) << c.what;
+    EXPECT_FALSE(launch.Called("StartProcess")) << c.what;
+    EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.what;
+    EXPECT_TRUE(launch.platform.console_lines().empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/main_thread.h"
 #include "platform/paths.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
@@ -66,6 +69,31 @@ TEST_F(SystemPlatformTest, DeletesAFolderTree) {
 TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
   EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache")); }),
             ErrorKind::kPathNotFound);
+}
+
+// A test process is a desktop program: it has no package identity (posix
+// answers as such a program on Windows 10 does) and so no application data.
+TEST_F(SystemPlatformTest, ThisProcessHasNoPackageIdentity) {
+  const MainThread main_thread;  // the Windows Runtime needs the apartment
+  EXPECT_FALSE(system_.PackageFunctionBound());
+  system_.BindPackageFunction();
+  EXPECT_TRUE(system_.PackageFunctionBound());
+
+  const std::unique_ptr<TextBlock> block = system_.AllocateTextBlock(18);
+  ASSERT_EQ(block->Size(), 18u);
+  for (std::size_t i = 0; i < block->Size(); ++i) EXPECT_EQ(block->Data()[i], u'\0') << i;
+  std::uint32_t length = 0;
+  EXPECT_EQ(system_.CallPackageFunction(&length, *block), 15700);
+
+  for (const bool cache : {true, false}) {
+    try {
+      const std::string path = cache ? system_.LocalCacheFolderPath() : system_.LocalFolderPath();
+      ADD_FAILURE() << "an application-data folder without package identity: " << path;
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::kPlatform) << error.what();
+      EXPECT_LT(error.code(), 0) << error.what();  // a failure HRESULT
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// What only the Windows layer does: folder links in a tree to delete.
+// What only the Windows layer does: folder links in a tree to delete, and the
+// thread's last error around the package function.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -45,6 +48,16 @@ TEST(Win32PlatformTest, FolderLinksAreRemovedAndNeverEntered) {
   SystemPlatform().DeleteFolderTree(temp.Path("cache-link") + "\\");
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp.Path("target/kept.txt")));
+}
+
+TEST(Win32PlatformTest, ThePackageFunctionStartsFromAClearedLastError) {
+  Platform& system = SystemPlatform();
+  system.BindPackageFunction();
+  std::uint32_t length = 0;
+  const std::unique_ptr<TextBlock> block = system.AllocateTextBlock(18);
+  ::SetLastError(ERROR_INVALID_FUNCTION);
+  system.CallPackageFunction(&length, *block);
+  EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
 }
 
 }  // namespace
