@@ -4,10 +4,12 @@
 //                           below a game's usual folders and 64-digit hex
 //                           hashes, written by the catalog's own writer
 //   catalog_read FOLDER     reads FOLDER/GameData/FileCatalog.qxfc with
-//                           ReadFileCatalog and prints its number of entries
+//                           ReadFileCatalog, prints its number of entries
+//                           and exits at once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <random>
 #include <string>
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
     if (argc == 2) {
       const auto catalog = ManifestReader::ReadFileCatalog(argv[1]);
       std::printf("%zu\n", catalog && catalog->Catalog() ? catalog->Catalog()->size() : 0);
-      return 0;
+      // Freeing the catalog is no part of reading it (the launcher holds it
+      // until it exits), so the program ends without.
+      std::fflush(stdout);
+      std::_Exit(0);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
