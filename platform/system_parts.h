@@ -13,6 +13,7 @@ Folders& SystemFolders();
 FolderTrees& SystemFolderTrees();
 Processes& SystemProcesses();
 Console& SystemConsole();
+ChangeWatching& SystemChangeWatching();
 
 }  // namespace platform
 

@@ -35,8 +35,17 @@ class SystemPlatformImpl final : public Platform {
                                         const std::string& arguments) override {
     return processes_.StartProcess(executable, arguments);
   }
+  void KillProcessTree(Process& process) override { processes_.KillProcessTree(process); }
 
   void WriteLine(const std::string& text) override { console_.WriteLine(text); }
+
+  std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
+                                               ChangeHandler handler) override {
+    return watching_.WatchLastAccess(folder, std::move(handler));
+  }
+  std::optional<ItemVersion> VersionOf(const std::string& path) override {
+    return watching_.VersionOf(path);
+  }
 
  private:
   FileSystem& files_ = SystemFileSystem();
@@ -44,6 +53,7 @@ class SystemPlatformImpl final : public Platform {
   FolderTrees& trees_ = SystemFolderTrees();
   Processes& processes_ = SystemProcesses();
   Console& console_ = SystemConsole();
+  ChangeWatching& watching_ = SystemChangeWatching();
 };
 
 }  // namespace

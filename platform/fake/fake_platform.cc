@@ -50,6 +50,25 @@ class FakeProcess final : public Process {
   std::int64_t id_;
 };
 
+class FakeWatch final : public ChangeWatch {
+ public:
+  explicit FakeWatch(FakePlatform& platform) : platform_(platform) {}
+  ~FakeWatch() override { Stop(); }
+  FakeWatch(const FakeWatch&) = delete;
+  FakeWatch& operator=(const FakeWatch&) = delete;
+
+  void Stop() override {
+    if (stopped_) return;
+    stopped_ = true;
+    platform_.Record("StopWatching");
+    platform_.watch_.reset();
+  }
+
+ private:
+  FakePlatform& platform_;
+  bool stopped_ = false;
+};
+
 class FakeTreePrimitives final : public TreePrimitives {
  public:
   explicit FakeTreePrimitives(FakePlatform& platform) : platform_(platform) {}
@@ -175,7 +194,9 @@ void FakePlatform::Add(const std::string& path, Kind kind, const std::string& co
   if (const std::optional<std::string> parent = ParentFolder(style_, full)) {
     if (Find(*parent) == nullptr) Add(*parent, Kind::kFolder, {});
   }
-  nodes_[Key(full)] = Node{kind, content};
+  Node node{kind, content};
+  node.version = next_version_++;
+  nodes_[Key(full)] = node;
   names_[Key(full)] = full;
 }
 
@@ -277,8 +298,44 @@ std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& executabl
   Record("StartProcess " + executable + " | " + arguments);
   if (start_failure) throw *start_failure;
   started_.push_back({executable, arguments});
-  if (!start_yields_process) return nullptr;
-  return std::make_unique<FakeProcess>(*this, next_process_id_++);
+  std::unique_ptr<Process> process;
+  if (start_yields_process) process = std::make_unique<FakeProcess>(*this, next_process_id_++);
+  if (while_starting) while_starting();
+  return process;
+}
+
+void FakePlatform::KillProcessTree(Process& process) {
+  Record("KillProcessTree " + std::to_string(process.Id()));
+  if (kill_failure) throw *kill_failure;
+}
+
+std::unique_ptr<ChangeWatch> FakePlatform::WatchLastAccess(const std::string& folder,
+                                                           ChangeHandler handler) {
+  Record("WatchLastAccess " + folder);
+  if (watch_failure) throw *watch_failure;
+  watch_ = Watch{folder, std::move(handler)};
+  return std::make_unique<FakeWatch>(*this);
+}
+
+bool FakePlatform::RaiseChange(const std::string& relative_path) {
+  if (!watch_) return false;
+  // A copy: the handler may stop the watch.
+  const Watch watch = *watch_;
+  watch.handler({relative_path, ChangedItemPath(style_, watch.folder, relative_path)});
+  return true;
+}
+
+std::optional<ItemVersion> FakePlatform::VersionOf(const std::string& path) {
+  Record("VersionOf " + path);
+  const Node* node = Find(path);
+  if (node == nullptr) return std::nullopt;
+  ItemVersion version;
+  version.kind = node->kind == Kind::kFile     ? ItemVersion::Kind::kFile
+                 : node->kind == Kind::kFolder ? ItemVersion::Kind::kFolder
+                                               : ItemVersion::Kind::kOther;
+  version.index = node->version;
+  version.size = node->content.size();
+  return version;
 }
 
 void FakePlatform::WriteLine(const std::string& text) {
