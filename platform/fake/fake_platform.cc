@@ -208,6 +208,7 @@ void FakePlatform::AddLink(const std::string& path) { Add(path, Kind::kLink, {})
 void FakePlatform::MakeUndeletable(const std::string& path) { Find(path)->undeletable = true; }
 void FakePlatform::MakeVanishing(const std::string& path) { Find(path)->vanishing = true; }
 void FakePlatform::MakeLingering(const std::string& path) { Find(path)->lingering = true; }
+void FakePlatform::MakeLocked(const std::string& path) { Find(path)->locked = true; }
 bool FakePlatform::Exists(const std::string& path) { return Find(path) != nullptr; }
 
 std::vector<std::string> FakePlatform::CallsNamed(const std::vector<std::string>& names) const {
@@ -228,6 +229,7 @@ std::unique_ptr<InputFile> FakePlatform::Open(const std::string& path) {
                 "cannot open '" + path + "'");
   }
   if (node->kind != Kind::kFile) throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
+  if (node->locked) throw Error(ErrorKind::kSharingViolation, "'" + path + "' is in use");
   return std::make_unique<StringInputFile>(node->content);
 }
 

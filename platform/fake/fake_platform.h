@@ -68,6 +68,9 @@ class FakePlatform final : public Platform {
   // The folder is still reported as not empty once its items are removed,
   // like a folder whose files another process holds open.
   void MakeLingering(const std::string& path);
+  // Opening the file raises a sharing violation, as when another process
+  // holds it open for writing.
+  void MakeLocked(const std::string& path);
   bool Exists(const std::string& path);
 
   // --- Change watching. ---
@@ -121,6 +124,7 @@ class FakePlatform final : public Platform {
     bool undeletable = false;
     bool vanishing = false;
     bool lingering = false;
+    bool locked = false;
     std::uint64_t version = 0;  // new at every AddFile/AddFolder/AddLink
   };
 
