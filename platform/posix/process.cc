@@ -4,11 +4,12 @@
 // Every descriptor this system opens is close-on-exec, so the game inherits
 // only the standard streams (and whatever the launcher itself inherited).
 //
-// A process tree is ended from a /proc snapshot: the started process, its
-// descendants by parent id, and the processes this one adopted as a child
-// subreaper (orphans of the tree), each with SIGKILL through a pidfd that is
-// checked against the snapshot's start time, so that an id that a later
-// process took over is never signalled. A process can no longer fork once
+// A process tree is ended from /proc snapshots: the started process first
+// (its id is safe until it is reaped), then its descendants by parent id and
+// the processes this one adopted as a child subreaper (orphans of the tree),
+// each with SIGKILL through a pidfd that is checked against the snapshot's
+// start time, so that an id that a later process took over is never
+// signalled. A process can no longer fork once
 // SIGKILL is pending, so snapshots are repeated until one finds no process
 // that has not been signalled yet.
 
@@ -215,8 +216,17 @@ class PosixProcesses final : public Processes {
       throw Error(ErrorKind::kInvalidCast, "the process was not started by this platform");
     }
     const std::lock_guard lock(root->mutex_);
-    std::set<std::pair<std::int64_t, std::uint64_t>> signalled;
     std::optional<Error> failure;
+    // The started process first, without waiting for a snapshot: until it is
+    // reaped its id cannot name another process.
+    if (!root->reaped_ && ::kill(root->pid_, SIGKILL) != 0 && errno != ESRCH) {
+      try {
+        posix::ThrowErrno(errno, "cannot end process " + std::to_string(root->pid_));
+      } catch (const Error& error) {
+        failure = error;
+      }
+    }
+    std::set<std::pair<std::int64_t, std::uint64_t>> signalled;
     for (int round = 0; round < kMaxKillRounds; ++round) {
       const Snapshot snapshot = TakeSnapshot();
       std::vector<TreeMember> tree = Roots(snapshot, root->reaped_ ? 0 : root->pid_);
