@@ -5,7 +5,6 @@
 // right after, which is taken for the echo of the guard's own read.
 
 #include <benchmark/benchmark.h>
-
 #include <brotli/encode.h>
 
 #include <cstdint>
@@ -41,11 +40,12 @@ std::string Compress(const std::string& text) {
 struct Guarded {
   Guarded() {
     platform.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
-    const std::string hash =
-        Pellmor::TessaryCommon::FileHasher::ComputeFileHash(std::string(kCache) + R"(\www\last\target.js)", platform);
+    const std::string hash = Pellmor::TessaryCommon::FileHasher::ComputeFileHash(
+        std::string(kCache) + R"(\www\last\target.js)", platform);
     std::string catalog = R"({"catalog": [)";
     for (int i = 0; i < kEntries - 1; ++i) {
-      catalog += R"({"fileName": "www/data/file)" + std::to_string(i) + R"(.js", "fileHash": ")" + hash + R"("}, )";
+      catalog += R"({"fileName": "www/data/file)" + std::to_string(i) + R"(.js", "fileHash": ")" +
+                 hash + R"("}, )";
     }
     catalog += R"({"fileName": "www/last/target.js", "fileHash": ")" + hash + R"("}]})";
     platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)", Compress(catalog));

@@ -74,7 +74,8 @@ void CacheGuard::OnChanged(Program& program, const platform::ChangeEvent& event)
       EndGame(program, state, platform);
       return;
     }
-    const FileEntry* const entry = SelectEntry(program.cache_catalog_, BareName(event.relative_path));
+    const FileEntry* const entry =
+        SelectEntry(program.cache_catalog_, BareName(event.relative_path));
     if (entry == nullptr) return;
 
     // A folder (or anything but a file) is never hashed, nor is an item that

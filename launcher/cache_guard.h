@@ -40,7 +40,7 @@ struct CacheGuardState {
     std::chrono::steady_clock::time_point hashed;
   };
   // Bits of `game_handoff`.
-  static constexpr unsigned kGameStored = 1;   // the road stored GameProcess
+  static constexpr unsigned kGameStored = 1;    // the road stored GameProcess
   static constexpr unsigned kEndRequested = 2;  // the handler asked for the game's end
 
   // The files last found intact, by full path. The handler's alone.

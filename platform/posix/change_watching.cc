@@ -7,6 +7,8 @@
 // parent's watch with the folder's name, which is the one reported (and the
 // watched folder itself is not an item below it).
 
+#include "platform/change_watching.h"
+
 #include <dirent.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -25,33 +27,21 @@
 #include <utility>
 #include <vector>
 
-#include "platform/change_watching.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/system_parts.h"
 
 namespace platform {
 namespace {
 
+using posix::Descriptor;
+
 constexpr std::uint32_t kFolderEvents = IN_ACCESS | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
                                         IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // Room for at least one event with the longest name.
 constexpr std::size_t kBatchBytes = 16384;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string Below(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
@@ -187,7 +177,7 @@ class InotifyWatch final : public ChangeWatch {
   const std::string folder_;
   const ChangeHandler handler_;
   const Descriptor inotify_;
-  const Descriptor wake_;  // written by Stop
+  const Descriptor wake_;               // written by Stop
   std::map<int, std::string> folders_;  // by watch: the folder relative to `folder_`
   std::atomic<bool> stopping_{false};
   std::thread worker_;

@@ -35,6 +35,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/executable_image.h"
 #include "platform/posix/spawn_arguments.h"
@@ -46,23 +47,11 @@ extern char** environ;
 namespace platform {
 namespace {
 
+using posix::Descriptor;
+
 // Snapshots taken at most while ending one tree; each round after the first
 // only finds processes forked just before their parent was signalled.
 constexpr int kMaxKillRounds = 64;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct ProcStat {
   std::int64_t parent_id = 0;
@@ -203,8 +192,7 @@ class PosixProcesses final : public Processes {
     const posix::SpawnArguments argv(executable, arguments);
     pid_t pid = 0;
     const std::lock_guard lock(mutex_);
-    const int err =
-        ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.argv(), environ);
+    const int err = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.argv(), environ);
     if (err != 0) posix::ThrowErrno(err, "cannot start '" + executable + "'");
     started_.insert(pid);
     return std::make_unique<PosixProcess>(pid, *this);

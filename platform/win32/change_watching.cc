@@ -10,6 +10,8 @@
 // Wine reports changes only for items directly in the watched folder, and
 // only for writes, not for reads.
 
+#include "platform/change_watching.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -18,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/change_watching.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/system_parts.h"
@@ -46,9 +47,8 @@ std::int64_t Int64Of(const FILETIME& time) {
 
 UniqueHandle OpenItem(const std::string& path, DWORD access, DWORD flags) {
   return UniqueHandle(::CreateFileW(ExtendedPath(FullPathName(Widen(path))).c_str(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
-                                    nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
 class DirectoryWatch final : public ChangeWatch {
@@ -94,8 +94,7 @@ class DirectoryWatch final : public ChangeWatch {
     ::StartThreadpoolIo(io_);
     overlapped_ = OVERLAPPED{};
     if (!::ReadDirectoryChangesW(directory_.get(), buffer_, kChangeBufferBytes, TRUE,
-                                 FILE_NOTIFY_CHANGE_LAST_ACCESS, nullptr, &overlapped_,
-                                 nullptr)) {
+                                 FILE_NOTIFY_CHANGE_LAST_ACCESS, nullptr, &overlapped_, nullptr)) {
       const DWORD error = ::GetLastError();
       ::CancelThreadpoolIo(io_);
       ::SetLastError(error);
@@ -172,12 +171,12 @@ class Win32ChangeWatching final : public ChangeWatching {
     version.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                        ? ItemVersion::Kind::kFolder
                    : ::GetFileType(item.get()) == FILE_TYPE_DISK ? ItemVersion::Kind::kFile
-                                                                  : ItemVersion::Kind::kOther;
+                                                                 : ItemVersion::Kind::kOther;
     version.volume = information.dwVolumeSerialNumber;
-    version.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow;
-    version.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                   information.nFileSizeLow;
+    version.index =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    version.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     version.write_time = Int64Of(information.ftLastWriteTime);
     version.change_time = Int64Of(basic.ChangeTime);
     return version;

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,9 +33,11 @@ class GuardTest : public testing::e2e::InstallationTest {
  protected:
   // A cached file (relative to the cache folder) and its catalog entry, the
   // hash of `content`.
-  void AddCachedFile(const std::string& relative, const std::string& name, const std::string& content) {
+  void AddCachedFile(const std::string& relative, const std::string& name,
+                     const std::string& content) {
     const std::string path = temp_.Write("cache/" + relative, content);
-    catalog_["catalog"].push_back({{"fileName", name}, {"fileHash", FileHasher::ComputeFileHash(path)}});
+    catalog_["catalog"].push_back(
+        {{"fileName", name}, {"fileHash", FileHasher::ComputeFileHash(path)}});
   }
 
   // The manifest that asks for the guard, and the catalog.
@@ -106,40 +107,41 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameAndItsChild) {
 TEST_F(GuardTest, ItsOwnReadsDoNotKeepItHashing) {
   if (kWindows) GTEST_SKIP() << "Wine reports no reads";
   AddCachedFile("GameData/big.dat", "big.dat", std::string(1 << 20, 'b'));
-  Install("--record --read=big.dat --sleep-ms=2500", false);
+  Install("--record --read=big.dat --sleep-ms=3000", false);
 
   // Every access to the file, seen from outside the launcher.
   std::mutex mutex;
-  std::vector<std::chrono::steady_clock::time_point> accesses;
-  const auto watch = platform::SystemPlatform().WatchLastAccess(
-      cache_, [&](const platform::ChangeEvent& event) {
+  std::size_t accesses = 0;
+  const auto watch =
+      platform::SystemPlatform().WatchLastAccess(cache_, [&](const platform::ChangeEvent& event) {
         if (event.relative_path != "GameData/big.dat") return;
         const std::lock_guard lock(mutex);
-        accesses.push_back(std::chrono::steady_clock::now());
+        ++accesses;
       });
+  const auto count = [&] {
+    const std::lock_guard lock(mutex);
+    return accesses;
+  };
   ProgramRun run;
   std::thread launcher([&] { run = RunLauncher(); });
-  // The game's read and the guard's hash come early on; a guard that hashed
-  // its own reads would go on reading the file as long as the game runs.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  std::size_t early = 0;
-  {
-    const std::lock_guard lock(mutex);
-    early = accesses.size();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((GameReads() == 0 || count() == 0) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // The guard hashes the file right after the game's read. A guard that took
+  // the accesses of its own hash for new ones would go on reading the file
+  // for as long as the game runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::size_t settled = count();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  std::size_t late = 0;
-  {
-    const std::lock_guard lock(mutex);
-    late = accesses.size();
-  }
+  const std::size_t later = count();
   launcher.join();
   watch->Stop();
 
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_TRUE(GameEnded());
-  EXPECT_GT(early, 0u) << "the game's read was not seen";
-  EXPECT_EQ(late, early) << "the file was still being read after the game's one read";
+  EXPECT_GT(settled, 0u) << "the game's read was not seen";
+  EXPECT_EQ(later, settled) << "the file was still being read after the game's one read";
 }
 
 TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {

@@ -211,8 +211,8 @@ TEST(CacheGuardTest, TheWatchRunsFromAfterTheCatalogReadToBeforeTheCleanUp) {
   EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess",
                                         "Wait", "StopWatching", "DeleteFolderTree"}),
             (std::vector<std::string>{
-                std::string("OpenForReading ") + kManifest, std::string("OpenForReading ") + kCatalog,
-                std::string("WatchLastAccess ") + kCache,
+                std::string("OpenForReading ") + kManifest,
+                std::string("OpenForReading ") + kCatalog, std::string("WatchLastAccess ") + kCache,
                 launch.platform.CallsNamed({"StartProcess"}).at(0), "Wait 1001", "StopWatching",
                 std::string("DeleteFolderTree ") + kCache}));
   EXPECT_FALSE(launch.platform.RaiseChange(".FileCatalog.qxfc")) << "still watching";
@@ -241,7 +241,8 @@ TEST(CacheGuardTest, FailuresEndTheRunWithTheWatchStoppedAndTheCacheKept) {
        true},
   };
   for (const Case& c : cases) {
-    GuardedLaunch launch(Catalog({}), {}, R"("autoClearCache": true, "strictCacheIntegrity": true)");
+    GuardedLaunch launch(Catalog({}), {},
+                         R"("autoClearCache": true, "strictCacheIntegrity": true)");
     c.prepare(launch.platform);
     try {
       launch.program.Main({});

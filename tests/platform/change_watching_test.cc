@@ -102,7 +102,8 @@ TEST_F(ChangeWatchingTest, ReportsAccessesAllOverTheTree) {
   EXPECT_EQ(top_event->full_path, cache_ + "/top.txt");
 
   if (kWindows) GTEST_SKIP() << "Wine reports nothing below the top level";
-  const std::optional<ChangeEvent> deep_event = recorder.AccessUntilReported(deep, "sub/deep/b.txt");
+  const std::optional<ChangeEvent> deep_event =
+      recorder.AccessUntilReported(deep, "sub/deep/b.txt");
   ASSERT_TRUE(deep_event);
   EXPECT_EQ(deep_event->full_path, cache_ + "/sub/deep/b.txt");
 
@@ -158,7 +159,8 @@ TEST_F(ChangeWatchingTest, AFolderThatCannotBeWatchedIsAnError) {
     system_.WatchLastAccess(temp_.Path("missing"), [](const ChangeEvent&) {});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
-    EXPECT_TRUE(error.kind() == ErrorKind::kFileNotFound || error.kind() == ErrorKind::kPathNotFound)
+    EXPECT_TRUE(error.kind() == ErrorKind::kFileNotFound ||
+                error.kind() == ErrorKind::kPathNotFound)
         << error.kind();
   }
 }

@@ -46,8 +46,8 @@ TEST(ProcessTreeKillTest, EndsTheProcessItsChildAndItsOrphans) {
   const std::string child = temp.Path("child"), orphan = temp.Path("orphan"),
                     ready = temp.Path("ready");
   // The subshell ends at once, which leaves its sleep an orphan.
-  const std::string script = "sleep 60 & echo $! > " + child + "; (sleep 60 & echo $! > " +
-                             orphan + "); echo > " + ready + "; wait";
+  const std::string script = "sleep 60 & echo $! > " + child + "; (sleep 60 & echo $! > " + orphan +
+                             "); echo > " + ready + "; wait";
   Processes& processes = SystemPlatform();
   const std::unique_ptr<Process> shell = processes.StartProcess("/bin/sh", "-c \"" + script + "\"");
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
