@@ -109,7 +109,8 @@ class DirectoryWatch final : public ChangeWatch {
     static_cast<DirectoryWatch*>(context)->OnCompleted(result, bytes);
   }
 
-  void OnCompleted(ULONG result, ULONG_PTR bytes) {
+  // Runs on a pool thread: whatever escapes it ends the process (std::terminate).
+  void OnCompleted(ULONG result, ULONG_PTR bytes) noexcept {
     {
       const std::lock_guard lock(mutex_);
       reading_ = false;
