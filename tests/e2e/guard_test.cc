@@ -155,10 +155,16 @@ TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {
     run = RunLauncher();
     done = true;
   });
+  // Not before the game and its child run: a file this process holds open
+  // while the launcher or the game starts a program would be inherited, and
+  // the open handle would keep the guard from ever hashing the file.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!done && !fs::exists(record_ + ".running") && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   // Written again and again until the game's tree has ended: a write that
   // meets the guard's own open, or the other way round, is not reported or
   // not hashed.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (!done && std::chrono::steady_clock::now() < give_up) {
     WriteFile(temp_.Path("cache/top.dat"), "CONTENT");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -4,7 +4,9 @@
 //                   one "arg <value>" line per argument, "game-data yes|no"
 //                   (whether the --nwapp= folder exists), on posix one
 //                   "descriptor <n>" line per inherited descriptor beyond the
-//                   standard three, and "done";
+//                   standard three, and "done"; and, as soon as it has
+//                   started (and started its copy), an empty
+//                   "<record>.running";
 //   --sleep-ms=N    run for N milliseconds before ending;
 //   --spawn-child   start a copy of itself that outlives it: the copy waits
 //                   for "<record>.release" to appear, then writes
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
       platform::SystemPlatform().StartProcess(argv[0], "--child \"" + record + "\"");
     }
   }
+  if (write_record) std::ofstream(record + ".running").flush();
   for (const std::string& path : reads) {
     std::ofstream(record + ".reads", std::ios::app) << "read " << path << std::endl;
     std::ifstream in(fs::path(game_data) / fs::path(path), std::ios::binary);
