@@ -95,6 +95,15 @@ std::string Program::GetExecutablePath(const ZemraManifest& manifest) {
 }
 
 void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
+  // However the road ends, the guard's handler has stopped before Main
+  // returns: it works on this object.
+  struct StopWatchingOnReturn {
+    Program& program;
+    ~StopWatchingOnReturn() {
+      if (program.cache_watcher_) program.cache_watcher_->Stop();
+    }
+  } stop_watching{*this};
+
   InitializePaths();
   const platform::PathStyle style = platform_.Style();
 
@@ -158,7 +167,11 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   const std::shared_ptr<platform::Process> game =
       platform_.StartProcess(game_start_info_.executable_path, game_start_info_.arguments);
   game_process_.store(game);
+  CacheGuard::GameStored(*this);
   if (game) game->Wait();
+  // Before the clean-up, so that a file the guard holds open for hashing
+  // never stands in the deletion's way.
+  CacheGuard::StopCacheWatcher(*this);
 
   // 11.
   if (config.AutoClearCache()) ClearCache(cache);

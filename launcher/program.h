@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/cache_guard.h"
 #include "manifest/records.h"
 #include "platform/platform.h"
 
@@ -91,8 +92,12 @@ class Program {
   GameStart game_start_info_;
   // Read by the guard's handler on another thread.
   std::atomic<std::shared_ptr<platform::Process>> game_process_;
-  // (The cache watcher takes its place here when the guard watches.)
   std::atomic<bool> integrity_failed_{false};
+  // What else the guard keeps (launcher/cache_guard.h).
+  CacheGuardState guard_state_;
+  // The guard's watch. Declared last, so that it is destroyed (stopped)
+  // first: its handler works on the fields above.
+  std::unique_ptr<platform::ChangeWatch> cache_watcher_;
 };
 
 }  // namespace launcher

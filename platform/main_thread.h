@@ -7,7 +7,9 @@ namespace platform {
 // undoes it when the object goes. Windows: joins the multithreaded COM
 // apartment (which the packaged-application queries need), and turns a crash
 // into one line on standard error and a non-zero exit instead of an error
-// dialog. Posix: nothing yet. Raises an Error when the set-up fails.
+// dialog. Posix: makes the process a child subreaper, so that processes
+// whose parent ended below it are handed to it rather than to init (see
+// Processes::KillProcessTree). Raises an Error when the set-up fails.
 class MainThread {
  public:
   MainThread();

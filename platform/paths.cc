@@ -147,6 +147,14 @@ std::string CollapseDots(PathStyle style, std::string_view path) {
   return collapsed;
 }
 
+std::string ChangedItemPath(PathStyle style, std::string_view folder,
+                            std::string_view relative_path) {
+  std::string path(folder);
+  if (path.empty() || !IsSeparator(style, path.back())) path += Separator(style);
+  path += relative_path;
+  return path;
+}
+
 std::string ReplaceSlashes(PathStyle style, std::string_view path) {
   std::string replaced(path);
   for (char& c : replaced) {

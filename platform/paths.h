@@ -60,6 +60,12 @@ std::optional<std::string> ParentFolder(PathStyle style, std::string_view path);
 // the root is kept as written.
 std::string CollapseDots(PathStyle style, std::string_view path);
 
+// The full path of an item that a change watch reports: `folder` exactly as
+// given, the style's separator unless `folder` already ends in a separator,
+// and `relative_path`. Nothing is normalised.
+std::string ChangedItemPath(PathStyle style, std::string_view folder,
+                            std::string_view relative_path);
+
 // `path` with every '/' turned into the style's separator.
 std::string ReplaceSlashes(PathStyle style, std::string_view path);
 

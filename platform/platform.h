@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/change_watching.h"
 #include "platform/file_system.h"
 #include "platform/package_identity.h"
 
@@ -91,6 +92,16 @@ class Processes {
   // the start fails.
   virtual std::unique_ptr<Process> StartProcess(const std::string& executable,
                                                 const std::string& arguments) = 0;
+
+  // Ends `process`, which StartProcess made, and every process descended
+  // from it, each by force (Windows: exit code -1). A process of the tree that
+  // has already ended is no error, so ending an ended process still ends its
+  // descendants that run. On posix, a process whose parent ended is handed to
+  // this process when it is a child subreaper (MainThread makes it one), and
+  // counts as a descendant of the processes this one started. Safe to call
+  // while another thread waits for `process`. Raises an Error when a process
+  // of the tree that still runs cannot be ended (after ending the others).
+  virtual void KillProcessTree(Process& process) = 0;
 };
 
 class Console {
@@ -106,7 +117,8 @@ class Platform : public FileSystem,
                  public FolderTrees,
                  public Processes,
                  public Console,
-                 public PackageIdentity {
+                 public PackageIdentity,
+                 public ChangeWatching {
  public:
   ~Platform() override = default;
 };

@@ -14,6 +14,7 @@ FolderTrees& SystemFolderTrees();
 Processes& SystemProcesses();
 Console& SystemConsole();
 PackageIdentity& SystemPackageIdentity();
+ChangeWatching& SystemChangeWatching();
 
 }  // namespace platform
 

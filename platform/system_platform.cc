@@ -35,6 +35,7 @@ class SystemPlatformImpl final : public Platform {
                                         const std::string& arguments) override {
     return processes_.StartProcess(executable, arguments);
   }
+  void KillProcessTree(Process& process) override { processes_.KillProcessTree(process); }
 
   void WriteLine(const std::string& text) override { console_.WriteLine(text); }
 
@@ -50,6 +51,14 @@ class SystemPlatformImpl final : public Platform {
   std::string LocalCacheFolderPath() override { return package_.LocalCacheFolderPath(); }
   std::string LocalFolderPath() override { return package_.LocalFolderPath(); }
 
+  std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
+                                               ChangeHandler handler) override {
+    return watching_.WatchLastAccess(folder, std::move(handler));
+  }
+  std::optional<ItemVersion> VersionOf(const std::string& path) override {
+    return watching_.VersionOf(path);
+  }
+
  private:
   FileSystem& files_ = SystemFileSystem();
   Folders& folders_ = SystemFolders();
@@ -57,6 +66,7 @@ class SystemPlatformImpl final : public Platform {
   Processes& processes_ = SystemProcesses();
   Console& console_ = SystemConsole();
   PackageIdentity& package_ = SystemPackageIdentity();
+  ChangeWatching& watching_ = SystemChangeWatching();
 };
 
 }  // namespace

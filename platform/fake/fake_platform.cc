@@ -75,6 +75,25 @@ class FakeTextBlock final : public TextBlock {
   std::vector<char16_t> units_;
 };
 
+class FakeWatch final : public ChangeWatch {
+ public:
+  explicit FakeWatch(FakePlatform& platform) : platform_(platform) {}
+  ~FakeWatch() override { Stop(); }
+  FakeWatch(const FakeWatch&) = delete;
+  FakeWatch& operator=(const FakeWatch&) = delete;
+
+  void Stop() override {
+    if (stopped_) return;
+    stopped_ = true;
+    platform_.Record("StopWatching");
+    platform_.watch_.reset();
+  }
+
+ private:
+  FakePlatform& platform_;
+  bool stopped_ = false;
+};
+
 class FakeTreePrimitives final : public TreePrimitives {
  public:
   explicit FakeTreePrimitives(FakePlatform& platform) : platform_(platform) {}
@@ -200,7 +219,9 @@ void FakePlatform::Add(const std::string& path, Kind kind, const std::string& co
   if (const std::optional<std::string> parent = ParentFolder(style_, full)) {
     if (Find(*parent) == nullptr) Add(*parent, Kind::kFolder, {});
   }
-  nodes_[Key(full)] = Node{kind, content};
+  Node node{kind, content};
+  node.version = next_version_++;
+  nodes_[Key(full)] = node;
   names_[Key(full)] = full;
 }
 
@@ -212,6 +233,7 @@ void FakePlatform::AddLink(const std::string& path) { Add(path, Kind::kLink, {})
 void FakePlatform::MakeUndeletable(const std::string& path) { Find(path)->undeletable = true; }
 void FakePlatform::MakeVanishing(const std::string& path) { Find(path)->vanishing = true; }
 void FakePlatform::MakeLingering(const std::string& path) { Find(path)->lingering = true; }
+void FakePlatform::MakeLocked(const std::string& path) { Find(path)->locked = true; }
 bool FakePlatform::Exists(const std::string& path) { return Find(path) != nullptr; }
 
 std::vector<std::string> FakePlatform::CallsNamed(const std::vector<std::string>& names) const {
@@ -232,6 +254,7 @@ std::unique_ptr<InputFile> FakePlatform::Open(const std::string& path) {
                 "cannot open '" + path + "'");
   }
   if (node->kind != Kind::kFile) throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
+  if (node->locked) throw Error(ErrorKind::kSharingViolation, "'" + path + "' is in use");
   return std::make_unique<StringInputFile>(node->content);
 }
 
@@ -302,8 +325,44 @@ std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& executabl
   Record("StartProcess " + executable + " | " + arguments);
   if (start_failure) throw *start_failure;
   started_.push_back({executable, arguments});
-  if (!start_yields_process) return nullptr;
-  return std::make_unique<FakeProcess>(*this, next_process_id_++);
+  std::unique_ptr<Process> process;
+  if (start_yields_process) process = std::make_unique<FakeProcess>(*this, next_process_id_++);
+  if (while_starting) while_starting();
+  return process;
+}
+
+void FakePlatform::KillProcessTree(Process& process) {
+  Record("KillProcessTree " + std::to_string(process.Id()));
+  if (kill_failure) throw *kill_failure;
+}
+
+std::unique_ptr<ChangeWatch> FakePlatform::WatchLastAccess(const std::string& folder,
+                                                           ChangeHandler handler) {
+  Record("WatchLastAccess " + folder);
+  if (watch_failure) throw *watch_failure;
+  watch_ = Watch{folder, std::move(handler)};
+  return std::make_unique<FakeWatch>(*this);
+}
+
+bool FakePlatform::RaiseChange(const std::string& relative_path) {
+  if (!watch_) return false;
+  // A copy: the handler may stop the watch.
+  const Watch watch = *watch_;
+  watch.handler({relative_path, ChangedItemPath(style_, watch.folder, relative_path)});
+  return true;
+}
+
+std::optional<ItemVersion> FakePlatform::VersionOf(const std::string& path) {
+  Record("VersionOf " + path);
+  const Node* node = Find(path);
+  if (node == nullptr) return std::nullopt;
+  ItemVersion version;
+  version.kind = node->kind == Kind::kFile     ? ItemVersion::Kind::kFile
+                 : node->kind == Kind::kFolder ? ItemVersion::Kind::kFolder
+                                               : ItemVersion::Kind::kOther;
+  version.index = node->version;
+  version.size = node->content.size();
+  return version;
 }
 
 void FakePlatform::WriteLine(const std::string& text) {

@@ -49,6 +49,13 @@ class FakePlatform final : public Platform {
   bool start_yields_process = true;
   // Runs while the road waits for a started process ("the game runs").
   std::function<void()> while_waiting;
+  // Runs inside StartProcess once the process exists, before the start
+  // returns to the caller.
+  std::function<void()> while_starting;
+  // Set: KillProcessTree raises it (after recording the call).
+  std::optional<Error> kill_failure;
+  // Set: WatchLastAccess raises it.
+  std::optional<Error> watch_failure;
 
   // --- Package identity. Defaults: a desktop program on Windows 10. ---
   WindowsVersion windows_version{10, 0};
@@ -78,13 +85,23 @@ class FakePlatform final : public Platform {
   // The folder is still reported as not empty once its items are removed,
   // like a folder whose files another process holds open.
   void MakeLingering(const std::string& path);
+  // Opening the file raises a sharing violation, as when another process
+  // holds it open for writing.
+  void MakeLocked(const std::string& path);
   bool Exists(const std::string& path);
+
+  // --- Change watching. ---
+  // Hands the watch's handler, on the calling thread, a change of the item at
+  // `relative_path` below the watched folder, as the platform reports it.
+  // False when no watch is on (none was started, or it was stopped).
+  bool RaiseChange(const std::string& relative_path);
 
   // --- What happened. ---
   // Every call, in order: "FileExists C:\x", "KnownFolderPath LocalAppData",
-  // "StartProcess C:\g.exe | args", "Wait 1001", "WriteLine text",
-  // "AllocateTextBlock 18", "CallPackageFunction 0 18" (the length on entry
-  // and the block's size), "FreeTextBlock 18", ...
+  // "StartProcess C:\g.exe | args", "Wait 1001", "KillProcessTree 1001",
+  // "WatchLastAccess C:\cache", "StopWatching", "VersionOf C:\x",
+  // "WriteLine text", "AllocateTextBlock 18", "CallPackageFunction 0 18"
+  // (the length on entry and the block's size), "FreeTextBlock 18", ...
   const std::vector<std::string>& calls() const { return calls_; }
   // The calls whose name is one of `names`, in order.
   std::vector<std::string> CallsNamed(const std::vector<std::string>& names) const;
@@ -107,6 +124,7 @@ class FakePlatform final : public Platform {
   std::string ExecutableExtension() const override { return executable_extension; }
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override;
+  void KillProcessTree(Process& process) override;
   void WriteLine(const std::string& text) override;
   WindowsVersion SystemVersion() override;
   bool PackageFunctionBound() override;
@@ -115,11 +133,15 @@ class FakePlatform final : public Platform {
   std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override;
   std::string LocalCacheFolderPath() override;
   std::string LocalFolderPath() override;
+  std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
+                                               ChangeHandler handler) override;
+  std::optional<ItemVersion> VersionOf(const std::string& path) override;
 
  private:
   friend class FakeTreePrimitives;
   friend class FakeProcess;
   friend class FakeTextBlock;
+  friend class FakeWatch;
 
   enum class Kind { kFile, kFolder, kLink };
   struct Node {
@@ -128,6 +150,8 @@ class FakePlatform final : public Platform {
     bool undeletable = false;
     bool vanishing = false;
     bool lingering = false;
+    bool locked = false;
+    std::uint64_t version = 0;  // new at every AddFile/AddFolder/AddLink
   };
 
   // The lexical full form of `path`, the way GetFullPathNameW gives it.
@@ -148,6 +172,13 @@ class FakePlatform final : public Platform {
   std::vector<std::string> console_lines_;
   std::int64_t next_process_id_ = 1001;
   bool package_function_bound_ = false;
+  std::uint64_t next_version_ = 1;
+  // The running watch: its folder and handler.
+  struct Watch {
+    std::string folder;
+    ChangeHandler handler;
+  };
+  std::optional<Watch> watch_;
 };
 
 }  // namespace platform::fake

@@ -1,9 +1,21 @@
 #include "platform/main_thread.h"
 
+#include <sys/prctl.h>
+
+#include <cerrno>
+
+#include "platform/posix/errno_error.h"
+
 namespace platform {
 
-// Nothing on posix needs the main thread prepared.
-MainThread::MainThread() = default;
-MainThread::~MainThread() = default;
+// A child subreaper inherits the orphans of its descendants instead of init,
+// so the game's children stay in reach of a tree kill after the game ended.
+MainThread::MainThread() {
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    posix::ThrowErrno(errno, "cannot make the launcher a child subreaper");
+  }
+}
+
+MainThread::~MainThread() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
 }  // namespace platform

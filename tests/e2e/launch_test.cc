@@ -1,87 +1,28 @@
-// The real Launcher in a temporary installation, with the stand-in game:
-//   <temp>/Title/GameConfig.qxcf, <temp>/Title/Game, <temp>/Title/Launcher/Launcher
-// and the cache folder <temp>/cache (a rooted CacheFolderPath). Runs natively
-// and, in the Windows build, with Launcher.exe under Wine.
+// The launch road end to end: the game's command line, the wait, the
+// clean-up and the three messages.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/paths.h"
-#include "platform/platform.h"
-#include "platform/program_run.h"
-#include "tests/support/brotli.h"
-#include "tests/support/temp_folder.h"
+#include "tests/e2e/installation.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using platform::ProgramRun;
+using testing::e2e::kLineEnd;
+using testing::e2e::kSeparator;
+using testing::e2e::kWindows;
+using testing::e2e::WriteFile;
 using testing::support::BrotliCompress;
-using testing::support::TempFolder;
 
-const bool kWindows = platform::HostPathStyle() == platform::PathStyle::kWindows;
-const std::string kLineEnd = kWindows ? "\r\n" : "\n";
-const char kSeparator = platform::Separator(platform::HostPathStyle());
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(fs::path(path), std::ios::binary) << content;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in{fs::path(path)};
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class LaunchTest : public ::testing::Test {
- protected:
-  LaunchTest() {
-    // The binaries lie next to this test's own build folder.
-    const fs::path build = fs::path(platform::SystemPlatform().BaseFolder());
-    fs::create_directories(launcher_folder_);
-    fs::copy_file(build / ".." / "launcher" / LAUNCHER_BINARY, launcher_);
-    fs::copy_file(build / GAME_BINARY, temp_.Path("Title") + kSeparator + GAME_BINARY);
-    temp_.MakeFolder("cache/GameData/www");
-    temp_.Write("cache/GameData/www/a.js", "a");
-  }
-
-  json Manifest(const std::string& extra_args) const {
-    return {{"bootInfo", {{"exeLocation", "Game"}, {"extraArgs", extra_args}}},
-            {"config", {{"cacheFolderPath", cache_}, {"autoClearCache", true}}}};
-  }
-
-  void WriteManifest(const json& manifest) { WriteFile(manifest_, BrotliCompress(manifest.dump())); }
-
-  ProgramRun RunLauncher() {
-    return platform::RunProgram(launcher_, "--ignored", temp_.MakeFolder("capture"));
-  }
-
-  std::vector<std::string> Record() const { return ReadLines(record_); }
-
-  // Whether the game ran to its end: its record ends in "done".
-  bool GameEnded() const {
-    const std::vector<std::string> record = Record();
-    return !record.empty() && record.back() == "done";
-  }
-
-  TempFolder temp_;
-  const std::string root_ = temp_.MakeFolder("Title");
-  const std::string launcher_folder_ = temp_.Path("Title/Launcher");
-  const std::string launcher_ = launcher_folder_ + kSeparator + LAUNCHER_BINARY;
-  const std::string manifest_ = temp_.Path("Title/GameConfig.qxcf");
-  const std::string cache_ = temp_.Path("cache");
-  const std::string record_ = temp_.Path("Title") + kSeparator + GAME_BINARY + ".record";
-};
+class LaunchTest : public testing::e2e::InstallationTest {};
 
 TEST_F(LaunchTest, StartsTheGameWaitsForItAndClearsTheCache) {
   json manifest = Manifest(R"(--record --sleep-ms=300 "two words" --exit=3)");

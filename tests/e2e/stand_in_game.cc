@@ -4,17 +4,23 @@
 //                   one "arg <value>" line per argument, "game-data yes|no"
 //                   (whether the --nwapp= folder exists), on posix one
 //                   "descriptor <n>" line per inherited descriptor beyond the
-//                   standard three, and "done";
+//                   standard three, and "done"; and, as soon as it has
+//                   started (and started its copy), an empty
+//                   "<record>.running";
 //   --sleep-ms=N    run for N milliseconds before ending;
 //   --spawn-child   start a copy of itself that outlives it: the copy waits
 //                   for "<record>.release" to appear, then writes
 //                   "<record>.child";
+//   --read=PATH     read the whole file PATH (relative to the --nwapp folder),
+//                   after starting the copy and before sleeping; each read is
+//                   first noted as a "read PATH" line in "<record>.reads";
 //   --exit=N        end with status N.
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +63,9 @@ int main(int argc, char** argv) {
   int sleep_ms = 0;
   int exit_status = 0;
   std::string game_data;
+  std::vector<std::string> reads;
   for (const std::string& argument : arguments) {
+    if (StartsWith(argument, "--read=")) reads.push_back(argument.substr(7));
     if (argument == "--record") write_record = true;
     if (StartsWith(argument, "--sleep-ms=")) sleep_ms = std::stoi(argument.substr(11));
     if (StartsWith(argument, "--exit=")) exit_status = std::stoi(argument.substr(7));
@@ -65,6 +73,12 @@ int main(int argc, char** argv) {
     if (argument == "--spawn-child") {
       platform::SystemPlatform().StartProcess(argv[0], "--child \"" + record + "\"");
     }
+  }
+  if (write_record) std::ofstream(record + ".running").flush();
+  for (const std::string& path : reads) {
+    std::ofstream(record + ".reads", std::ios::app) << "read " << path << std::endl;
+    std::ifstream in(fs::path(game_data) / fs::path(path), std::ios::binary);
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
 

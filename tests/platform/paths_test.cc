@@ -41,6 +41,16 @@ TEST(JoinPathTest, FollowsTheJoinRule) {
   }
 }
 
+TEST(ChangedItemPathTest, OneSeparatorAfterTheFolderAsGiven) {
+  // Unlike a join, nothing in the relative path discards the folder.
+  EXPECT_EQ(ChangedItemPath(kWin, R"(C:\Cache)", R"(sub\c.png)"), R"(C:\Cache\sub\c.png)");
+  EXPECT_EQ(ChangedItemPath(kWin, R"(C:\Cache\)", "a.js"), R"(C:\Cache\a.js)");
+  EXPECT_EQ(ChangedItemPath(kWin, "C:/Cache/", "a.js"), "C:/Cache/a.js");
+  EXPECT_EQ(ChangedItemPath(kWin, R"(C:\Cache)", "d:x"), R"(C:\Cache\d:x)");
+  EXPECT_EQ(ChangedItemPath(kPosix, "/cache", "sub/c.png"), "/cache/sub/c.png");
+  EXPECT_EQ(ChangedItemPath(kPosix, R"(/cache\)", "a.js"), R"(/cache\/a.js)");
+}
+
 TEST(ParentFolderTest, CutsTheLastSegmentButNeverTheRoot) {
   struct Case {
     PathStyle style;

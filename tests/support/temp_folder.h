@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/platform.h"
 
 namespace testing::support {
 
@@ -25,7 +29,17 @@ class TempFolder {
   ~TempFolder() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    // Not std::filesystem::remove_all: mingw's version spins forever on an
+    // entry that vanishes while it walks, which happens under Wine when a
+    // program that just ended still held a file open. The system's own
+    // deletion walks once; a few retries give late handles time to close.
+    for (int attempt = 0; attempt < 50 && std::filesystem::exists(path_, ignored); ++attempt) {
+      try {
+        platform::SystemPlatform().DeleteFolderTree(path_.string());
+      } catch (const platform::Error&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

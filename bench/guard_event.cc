@@ -1,0 +1,94 @@
+// The cost of one change that the cache guard handles, against a catalog of
+// 100 000 entries, on the in-memory platform (so the file system's own time
+// stays out): a name that selects no entry (the whole catalog is searched), a
+// name that selects the last entry and is hashed, and the same name again
+// right after, which is taken for the echo of the guard's own read.
+
+#include <benchmark/benchmark.h>
+#include <brotli/encode.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "launcher/cache_guard.h"
+#include "launcher/program.h"
+#include "manifest/file_hasher.h"
+#include "platform/fake/fake_platform.h"
+
+namespace {
+
+using launcher::CacheGuard;
+using launcher::Program;
+using platform::fake::FakePlatform;
+
+constexpr char kCache[] = R"(C:\Cache)";
+constexpr int kEntries = 100000;
+const std::string kContent(4096, 'c');
+
+std::string Compress(const std::string& text) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
+  std::size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                        text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                        out.data());
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+// The guard set up on a catalog of kEntries entries, the last one
+// "www/last/target.js", whose file is in the cache and intact.
+struct Guarded {
+  Guarded() {
+    platform.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
+    const std::string hash = Pellmor::TessaryCommon::FileHasher::ComputeFileHash(
+        std::string(kCache) + R"(\www\last\target.js)", platform);
+    std::string catalog = R"({"catalog": [)";
+    for (int i = 0; i < kEntries - 1; ++i) {
+      catalog += R"({"fileName": "www/data/file)" + std::to_string(i) + R"(.js", "fileHash": ")" +
+                 hash + R"("}, )";
+    }
+    catalog += R"({"fileName": "www/last/target.js", "fileHash": ")" + hash + R"("}]})";
+    platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)", Compress(catalog));
+    CacheGuard::SetUp(program, kCache);
+  }
+
+  FakePlatform platform;
+  Program program{platform};
+};
+
+Guarded& Shared() {
+  static Guarded guarded;
+  return guarded;
+}
+
+void BM_NoEntrySelected(benchmark::State& state) {
+  Guarded& guarded = Shared();
+  for (auto _ : state) guarded.platform.RaiseChange(R"(www\other\missing.js)");
+}
+
+void BM_LastEntryHashed(benchmark::State& state) {
+  Guarded& guarded = Shared();
+  const std::string file = std::string(kCache) + R"(\www\last\target.js)";
+  for (auto _ : state) {
+    state.PauseTiming();
+    guarded.platform.AddFile(file, kContent);  // a new version: no echo
+    state.ResumeTiming();
+    guarded.platform.RaiseChange(R"(www\last\target.js)");
+  }
+  if (guarded.program.IntegrityFailed()) state.SkipWithError("the file was found changed");
+}
+
+void BM_LastEntryEcho(benchmark::State& state) {
+  Guarded& guarded = Shared();
+  guarded.platform.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
+  guarded.platform.RaiseChange(R"(www\last\target.js)");  // found intact
+  for (auto _ : state) guarded.platform.RaiseChange(R"(www\last\target.js)");
+}
+
+BENCHMARK(BM_NoEntrySelected)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LastEntryHashed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LastEntryEcho)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,181 @@
+// The cache guard end to end: the real launcher guards the cache while the
+// stand-in game, which has started a child, reads cache files. On posix a
+// read is what the guard sees; Wine reports only writes, and only for items
+// directly in the cache folder, so there the test itself tampers with such a
+// file while the game runs.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "manifest/file_hasher.h"
+#include "platform/platform.h"
+#include "tests/e2e/installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Pellmor::TessaryCommon::FileHasher;
+using platform::ProgramRun;
+using testing::e2e::kWindows;
+using testing::e2e::WriteFile;
+using testing::support::BrotliCompress;
+
+class GuardTest : public testing::e2e::InstallationTest {
+ protected:
+  // A cached file (relative to the cache folder) and its catalog entry, the
+  // hash of `content`.
+  void AddCachedFile(const std::string& relative, const std::string& name,
+                     const std::string& content) {
+    const std::string path = temp_.Write("cache/" + relative, content);
+    catalog_["catalog"].push_back(
+        {{"fileName", name}, {"fileHash", FileHasher::ComputeFileHash(path)}});
+  }
+
+  // The manifest that asks for the guard, and the catalog.
+  void Install(const std::string& extra_args, bool auto_clear_cache) {
+    json manifest = Manifest(extra_args);
+    manifest["config"]["autoClearCache"] = auto_clear_cache;
+    manifest["config"]["strictCacheIntegrity"] = true;
+    WriteManifest(manifest);
+    temp_.Write("cache/GameData/FileCatalog.qxfc", BrotliCompress(catalog_.dump()));
+  }
+
+  // Lets the game's child go on; true when it did, that is, when it was not
+  // ended with the game.
+  bool ChildRuns() {
+    WriteFile(record_ + ".release", "");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (fs::exists(record_ + ".child")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The reads that the game noted before making them.
+  std::size_t GameReads() const { return testing::e2e::ReadLines(record_ + ".reads").size(); }
+
+  json catalog_ = {{"catalog", json::array()}};
+};
+
+TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameAndItsChild) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads";
+  struct Case {
+    const char* what;
+    const char* relative;  // below the cache folder
+    const char* read;      // as the game names it, below GameData
+    bool tampered;
+    bool auto_clear_cache;
+  };
+  const Case cases[] = {
+      {"an untouched file", "GameData/www/b.js", "www/b.js", false, false},
+      {"a tampered file at the top", "top.dat", "../top.dat", true, true},
+      {"a tampered file in a subfolder", "GameData/www/sub/b.js", "www/sub/b.js", true, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(cache_);
+    fs::remove(record_);
+    fs::remove(record_ + ".reads");
+    fs::remove(record_ + ".release");
+    fs::remove(record_ + ".child");
+    catalog_ = {{"catalog", json::array()}};
+    AddCachedFile(c.relative, fs::path(c.relative).filename().string(), "content");
+    if (c.tampered) temp_.Write("cache/" + std::string(c.relative), "CONTENT");
+    Install(std::string("--record --spawn-child --read=") + c.read +
+                (c.tampered ? " --sleep-ms=30000" : " --sleep-ms=300"),
+            c.auto_clear_cache);
+
+    const ProgramRun run = RunLauncher();
+    EXPECT_EQ(run.exit_status, 0) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.errors, "") << c.what;
+    EXPECT_EQ(GameReads(), 1u) << c.what;
+    EXPECT_EQ(GameEnded(), !c.tampered) << c.what;
+    EXPECT_EQ(ChildRuns(), !c.tampered) << c.what;
+    EXPECT_EQ(fs::exists(cache_), !c.auto_clear_cache) << c.what;
+  }
+}
+
+TEST_F(GuardTest, ItsOwnReadsDoNotKeepItHashing) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads";
+  AddCachedFile("GameData/big.dat", "big.dat", std::string(1 << 20, 'b'));
+  Install("--record --read=big.dat --sleep-ms=3000", false);
+
+  // Every access to the file, seen from outside the launcher.
+  std::mutex mutex;
+  std::size_t accesses = 0;
+  const auto watch =
+      platform::SystemPlatform().WatchLastAccess(cache_, [&](const platform::ChangeEvent& event) {
+        if (event.relative_path != "GameData/big.dat") return;
+        const std::lock_guard lock(mutex);
+        ++accesses;
+      });
+  const auto count = [&] {
+    const std::lock_guard lock(mutex);
+    return accesses;
+  };
+  ProgramRun run;
+  std::thread launcher([&] { run = RunLauncher(); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((GameReads() == 0 || count() == 0) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The guard hashes the file right after the game's read. A guard that took
+  // the accesses of its own hash for new ones would go on reading the file
+  // for as long as the game runs.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::size_t settled = count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::size_t later = count();
+  launcher.join();
+  watch->Stop();
+
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(GameEnded());
+  EXPECT_GT(settled, 0u) << "the game's read was not seen";
+  EXPECT_EQ(later, settled) << "the file was still being read after the game's one read";
+}
+
+TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {
+  if (!kWindows) GTEST_SKIP() << "on posix the guard sees reads, tested above";
+  AddCachedFile("top.dat", "top.dat", "content");
+  Install("--record --spawn-child --sleep-ms=30000", false);
+
+  std::atomic<bool> done{false};
+  ProgramRun run;
+  std::thread launcher([&] {
+    run = RunLauncher();
+    done = true;
+  });
+  // Not before the game and its child run: a file this process holds open
+  // while the launcher or the game starts a program would be inherited, and
+  // the open handle would keep the guard from ever hashing the file.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!done && !fs::exists(record_ + ".running") && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Written again and again until the game's tree has ended: a write that
+  // meets the guard's own open, or the other way round, is not reported or
+  // not hashed.
+  while (!done && std::chrono::steady_clock::now() < give_up) {
+    WriteFile(temp_.Path("cache/top.dat"), "CONTENT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  launcher.join();
+
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(GameEnded()) << "the game ran to its end";
+  EXPECT_FALSE(ChildRuns()) << "the game's child was not ended";
+  EXPECT_TRUE(fs::exists(temp_.Path("cache/top.dat")));
+}
+
+}  // namespace

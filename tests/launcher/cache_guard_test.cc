@@ -1,0 +1,260 @@
+// The cache-integrity guard on the in-memory platform: the road sets it up,
+// the test raises changes while the game "runs", and the calls show what the
+// handler did.
+
+#include "launcher/cache_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "launcher/program.h"
+#include "manifest/file_hasher.h"
+#include "platform/error.h"
+#include "platform/fake/fake_platform.h"
+#include "tests/support/brotli.h"
+
+namespace launcher {
+namespace {
+
+using Pellmor::TessaryCommon::FileHasher;
+using platform::Error;
+using platform::ErrorKind;
+using platform::fake::FakePlatform;
+using testing::support::BrotliCompress;
+
+constexpr char kManifest[] = R"(C:\Play\Title\GameConfig.qxcf)";
+constexpr char kExecutable[] = R"(C:\Play\Title\bin\Start.exe)";
+constexpr char kCache[] = R"(C:\Users\Ann\AppData\Local\Vendor\Cache)";
+constexpr char kCatalog[] = R"(C:\Users\Ann\AppData\Local\Vendor\Cache\GameData\FileCatalog.qxfc)";
+
+std::string HashOf(const std::string& content) {
+  FakePlatform scratch;
+  scratch.AddFile(R"(C:\file)", content);
+  return FileHasher::ComputeFileHash(R"(C:\file)", scratch);
+}
+
+// A catalog entry as JSON, whose hash is that of `content`.
+std::string Entry(const std::string& name, const std::string& content) {
+  return R"({"fileName": ")" + name + R"(", "fileHash": ")" + HashOf(content) + R"("})";
+}
+
+std::string Catalog(const std::vector<std::string>& entries) {
+  std::string text = R"({"catalog": [)";
+  for (std::size_t i = 0; i < entries.size(); ++i) text += (i ? ", " : "") + entries[i];
+  return text + "]}";
+}
+
+std::string InCache(const std::string& relative) { return std::string(kCache) + "\\" + relative; }
+
+// A desktop launcher whose manifest asks for the guard, with a catalog and
+// the cache's files.
+struct GuardedLaunch {
+  explicit GuardedLaunch(const std::string& catalog,
+                         const std::vector<std::pair<std::string, std::string>>& files = {},
+                         const std::string& config = R"("autoClearCache": false)") {
+    platform.AddFile(kManifest, BrotliCompress(
+                                    R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {)"
+                                    R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache", )" +
+                                    config + "}}"));
+    platform.AddFile(kExecutable, "MZ");
+    platform.AddFile(kCatalog, BrotliCompress(catalog));
+    for (const auto& [relative, content] : files) platform.AddFile(InCache(relative), content);
+  }
+
+  // Runs the road; `while_game_runs` raises changes while it waits for the game.
+  void Run(std::function<void()> while_game_runs) {
+    platform.while_waiting = std::move(while_game_runs);
+    program.Main({});
+  }
+
+  void RunRaising(const std::vector<std::string>& changes) {
+    Run([&] {
+      for (const std::string& change : changes) ASSERT_TRUE(platform.RaiseChange(change));
+    });
+  }
+
+  std::size_t Kills() const { return platform.CallsNamed({"KillProcessTree"}).size(); }
+
+  // The relative paths of the items hashed, in order.
+  std::vector<std::string> Hashed() const {
+    std::vector<std::string> hashed;
+    for (const std::string& call : platform.CallsNamed({"OpenForHashing"})) {
+      hashed.push_back(call.substr(std::string("OpenForHashing ").size() + InCache("").size()));
+    }
+    return hashed;
+  }
+
+  FakePlatform platform;
+  Program program{platform};
+};
+
+TEST(CacheGuardTest, HandlesEachChange) {
+  struct Case {
+    const char* what;
+    std::string catalog;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> changes;
+    std::size_t kills;
+    bool tripped;
+    std::vector<std::string> hashed;
+  };
+  const std::string intact = Catalog({Entry("www/a.js", "a")});
+  const std::vector<std::pair<std::string, std::string>> a_js = {{R"(www\a.js)", "a"}};
+  const Case cases[] = {
+      {"the special name ends the game without a hash", intact, a_js,
+       {".FileCatalog.qxfc", ".FileCatalog.qxfc"}, 2, false, {}},
+      {"the special name in other letter case is searched like any name",
+       Catalog({Entry("x/.filecatalog.qxfc", "c")}), {{".filecatalog.qxfc", "c"}},
+       {".filecatalog.qxfc"}, 0, false, {".filecatalog.qxfc"}},
+      {"the special name in a subfolder is searched by its bare name",
+       Catalog({Entry(".FileCatalog.qxfc", "s")}), {{R"(sub\.FileCatalog.qxfc)", "s"}},
+       {R"(sub\.FileCatalog.qxfc)"}, 0, false, {R"(sub\.FileCatalog.qxfc)"}},
+      {"the catalog itself is searched as FileCatalog.qxfc", intact, a_js,
+       {R"(GameData\FileCatalog.qxfc)"}, 0, false, {}},
+      {"an intact file changes nothing", intact, a_js, {R"(www\a.js)"}, 0, false, {R"(www\a.js)"}},
+      {"a mismatch trips the guard, which then ignores everything",
+       Catalog({Entry("www/a.js", "a"), Entry("www/b.js", "b")}),
+       {{R"(www\a.js)", "changed"}, {R"(www\b.js)", "changed"}},
+       {R"(www\a.js)", ".FileCatalog.qxfc", R"(www\b.js)"}, 1, true, {R"(www\a.js)"}},
+      {"the first entry that holds the bare name is selected",
+       Catalog({Entry("www/data.js", "d"), Entry("www/a.js", "a")}), a_js, {R"(www\a.js)"}, 1,
+       true, {R"(www\a.js)"}},
+      {"letter case counts in the search", Catalog({Entry("www/main.js", "m")}),
+       {{R"(www\Main.js)", "m"}}, {R"(www\Main.js)"}, 0, false, {}},
+      {"the bare name follows the last separator of either kind",
+       Catalog({Entry("img/c.png", "c")}), {{R"(sub\c.png)", "c"}}, {"sub/c.png", R"(sub\c.png)"},
+       0, false, {"sub/c.png", R"(sub\c.png)"}},
+      {"a hash in capital letters never matches",
+       Catalog({R"({"fileName": "www/a.js", "fileHash": ")" + [] {
+                  std::string hash = HashOf("a");
+                  for (char& c : hash) c = static_cast<char>(std::toupper(c));
+                  return hash;
+                }() + R"("})"}),
+       a_js, {R"(www\a.js)"}, 1, true, {R"(www\a.js)"}},
+      {"an absent hash never matches", Catalog({R"({"fileName": "www/a.js"})"}), a_js,
+       {R"(www\a.js)"}, 1, true, {R"(www\a.js)"}},
+      {"with an empty catalog only the special name counts", Catalog({}), a_js,
+       {R"(www\a.js)", ".FileCatalog.qxfc"}, 1, false, {}},
+      {"a catalog that is null is an empty one", "null", a_js,
+       {R"(www\a.js)", ".FileCatalog.qxfc"}, 1, false, {}},
+      {"a null list is an empty one", R"({"catalog": null})", a_js, {R"(www\a.js)"}, 0, false, {}},
+      {"absent entries and entries without a name are passed over",
+       Catalog({"null", "{}", R"({"fileHash": "0"})", Entry("www/a.js", "a")}), a_js,
+       {R"(www\a.js)"}, 0, false, {R"(www\a.js)"}},
+      {"a folder is never hashed", intact, a_js, {"www"}, 0, false, {}},
+      {"an item that is gone is not hashed", Catalog({Entry("gone.js", "g")}), {}, {"gone.js"}, 0,
+       false, {}},
+  };
+  for (const Case& c : cases) {
+    GuardedLaunch launch(c.catalog, c.files);
+    launch.RunRaising(c.changes);
+    EXPECT_EQ(launch.Kills(), c.kills) << c.what;
+    EXPECT_EQ(launch.program.IntegrityFailed(), c.tripped) << c.what;
+    EXPECT_EQ(launch.Hashed(), c.hashed) << c.what;
+  }
+}
+
+TEST(CacheGuardTest, AFileThatCannotBeHashedDropsTheChange) {
+  GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "changed"}});
+  launch.platform.MakeLocked(InCache(R"(www\a.js)"));
+  launch.RunRaising({R"(www\a.js)"});
+  EXPECT_EQ(launch.Hashed(), std::vector<std::string>{R"(www\a.js)"});
+  EXPECT_EQ(launch.Kills(), 0u);
+  EXPECT_FALSE(launch.program.IntegrityFailed());
+}
+
+TEST(CacheGuardTest, TheEchoOfItsOwnReadIsNotHashedAgainButAChangeIs) {
+  GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "a"}});
+  launch.Run([&] {
+    launch.platform.RaiseChange(R"(www\a.js)");
+    launch.platform.RaiseChange(R"(www\a.js)");  // what its own read looks like
+    EXPECT_EQ(launch.Hashed().size(), 1u);
+    launch.platform.AddFile(InCache(R"(www\a.js)"), "A");  // a write: a new version
+    launch.platform.RaiseChange(R"(www\a.js)");
+  });
+  EXPECT_EQ(launch.Hashed().size(), 2u);
+  EXPECT_EQ(launch.Kills(), 1u);
+  EXPECT_TRUE(launch.program.IntegrityFailed());
+}
+
+TEST(CacheGuardTest, AChangeBeforeTheGameIsStoredEndsItAsSoonAsTheStartReturns) {
+  struct Case {
+    const char* what;
+    const char* change;
+    bool tripped;
+  };
+  const Case cases[] = {
+      {"the special name", ".FileCatalog.qxfc", false},
+      {"a mismatch", R"(www\a.js)", true},
+  };
+  for (const Case& c : cases) {
+    GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "changed"}});
+    launch.platform.while_starting = [&] { launch.platform.RaiseChange(c.change); };
+    launch.Run({});
+    EXPECT_EQ(launch.platform.CallsNamed({"StartProcess", "KillProcessTree", "Wait"}),
+              (std::vector<std::string>{launch.platform.CallsNamed({"StartProcess"}).at(0),
+                                        "KillProcessTree 1001", "Wait 1001"}))
+        << c.what;
+    EXPECT_EQ(launch.program.IntegrityFailed(), c.tripped) << c.what;
+  }
+}
+
+TEST(CacheGuardTest, TheWatchRunsFromAfterTheCatalogReadToBeforeTheCleanUp) {
+  GuardedLaunch launch(Catalog({}), {},
+                       R"("autoClearCache": true, "strictCacheIntegrity": true)");
+  launch.RunRaising({});
+  EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess",
+                                        "Wait", "StopWatching", "DeleteFolderTree"}),
+            (std::vector<std::string>{
+                std::string("OpenForReading ") + kManifest,
+                std::string("OpenForReading ") + kCatalog, std::string("WatchLastAccess ") + kCache,
+                launch.platform.CallsNamed({"StartProcess"}).at(0), "Wait 1001", "StopWatching",
+                std::string("DeleteFolderTree ") + kCache}));
+  EXPECT_FALSE(launch.platform.RaiseChange(".FileCatalog.qxfc")) << "still watching";
+}
+
+TEST(CacheGuardTest, FailuresEndTheRunWithTheWatchStoppedAndTheCacheKept) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> prepare;
+    bool started;
+  };
+  const Case cases[] = {
+      {"the folder cannot be watched",
+       [](FakePlatform& p) { p.watch_failure = Error(ErrorKind::kAccessDenied, "no watch"); },
+       false},
+      {"the game cannot be started",
+       [](FakePlatform& p) { p.start_failure = Error(ErrorKind::kAccessDenied, "no start"); },
+       false},
+      // The handler cannot raise it on its own thread: the road does, once
+      // the game has ended.
+      {"the game's tree cannot be ended",
+       [](FakePlatform& p) {
+         p.kill_failure = Error(ErrorKind::kAccessDenied, "no kill");
+         p.while_waiting = [&p] { p.RaiseChange(".FileCatalog.qxfc"); };
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    GuardedLaunch launch(Catalog({}), {},
+                         R"("autoClearCache": true, "strictCacheIntegrity": true)");
+    c.prepare(launch.platform);
+    try {
+      launch.program.Main({});
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied) << c.what;
+    }
+    EXPECT_EQ(launch.platform.CallsNamed({"Wait"}).size(), c.started ? 1u : 0u) << c.what;
+    EXPECT_FALSE(launch.platform.RaiseChange(".FileCatalog.qxfc")) << c.what << ": still watching";
+    EXPECT_TRUE(launch.platform.Exists(kCache)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace launcher
