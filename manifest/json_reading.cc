@@ -367,6 +367,15 @@ MappedValue ReadJson(std::string_view text, const TypeMapping& root, std::size_t
                               std::to_string(PositionOfEvent(text, breach.event)) + ": " +
                               breach.what);
   }
+  // The tokenizer takes a NUL character for the end of the input, so a value
+  // followed by U+0000 and then anything at all would pass. Unescaped U+0000
+  // is valid nowhere in JSON text (inside a string the tokenizer refuses it),
+  // so one left in a text read whole lies after the value.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    throw platform::Error(platform::ErrorKind::kJson,
+                          "Invalid JSON at byte " + std::to_string(nul) +
+                              ": U+0000 after the top-level value");
+  }
   return reader.TakeResult();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "manifest/file_list_serializer.h"
 #include "manifest/manifest_serializer.h"
@@ -198,6 +199,12 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
       "{} {}",
       "{}x",
       "{} null",
+      // The tokenizer alone would stop at a NUL character as at the end.
+      std::string("{}\0", 3),
+      std::string("null\0 x", 7),
+      std::string("{} \0{}", 6),
+      std::string("{\"gameVersion\":\"a\0\"}", 20),
+      std::string("\0{}", 3),
       "{",
       R"({"manifestVersion":1)",
       // Comments, trailing commas, other grammar breaches.
@@ -283,19 +290,26 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
 }
 
 TEST(JsonReadingTest, ErrorsGiveTheirPosition) {
-  try {
-    ReadManifestText("{} x");
-    FAIL() << "accepted";
-  } catch (const platform::Error& error) {
-    EXPECT_NE(std::string(error.what()).find("at byte 3"), std::string::npos) << error.what();
-  }
-  try {
-    ReadManifestText(R"({"gameVersion":"v","bootInfo":{"useBaseFolderForSaves":1}})");
-    FAIL() << "accepted";
-  } catch (const platform::Error& error) {
-    const std::string message = error.what();
-    EXPECT_NE(message.find("at byte 5"), std::string::npos) << message;  // near the 1 at 55
-    EXPECT_NE(message.find("useBaseFolderForSaves"), std::string::npos) << message;
+  struct Case {
+    std::string text;
+    std::vector<std::string> in_message;
+  };
+  const Case cases[] = {
+      {"{} x", {"at byte 3"}},
+      {std::string("{} \0 x", 6), {"at byte 3", "U+0000"}},
+      // Near the 1 at 55, naming the member.
+      {R"({"gameVersion":"v","bootInfo":{"useBaseFolderForSaves":1}})",
+       {"at byte 5", "useBaseFolderForSaves"}},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadManifestText(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const platform::Error& error) {
+      for (const std::string& part : c.in_message) {
+        EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+      }
+    }
   }
 }
 
