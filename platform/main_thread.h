@@ -18,7 +18,7 @@ class MainThread {
   MainThread& operator=(const MainThread&) = delete;
 
  private:
-  bool joined_apartment_ = false;
+  [[maybe_unused]] bool joined_apartment_ = false;  // Windows only
 };
 
 }  // namespace platform
