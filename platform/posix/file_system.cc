@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/posix/errno_error.h"
 
 namespace platform {
 namespace {
@@ -32,26 +33,25 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The open's own cases; every other errno maps as everywhere in the layer.
 [[noreturn]] void ThrowOpenError(int err, const std::string& path) {
-  const std::string message = "cannot open '" + path + "': " + std::strerror(err);
+  const std::string what = "cannot open '" + path + "'";
   switch (err) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
-      if (!IsFolder(ParentOf(path))) throw Error(ErrorKind::kPathNotFound, message, err);
-      throw Error(ErrorKind::kFileNotFound, message, err);
-    case ENOTDIR:
-      throw Error(ErrorKind::kPathNotFound, message, err);
-    case EACCES:
-    case EPERM:
+      if (!IsFolder(ParentOf(path))) {
+        throw Error(ErrorKind::kPathNotFound, what + ": " + std::strerror(err), err);
+      }
+      break;
     case EISDIR:
-    case EROFS:
-      throw Error(ErrorKind::kAccessDenied, message, err);
+      throw Error(ErrorKind::kAccessDenied, what + ": " + std::strerror(err), err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation,
-                  "cannot open '" + path + "': the file is in use by another open", err);
+      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open",
+                  err);
     default:
-      throw Error(ErrorKind::kPlatform, message, err);
+      break;
   }
+  posix::ThrowErrno(err, what);
 }
 
 class PosixInputFile final : public InputFile {
@@ -65,10 +65,7 @@ class PosixInputFile final : public InputFile {
     for (;;) {
       const ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw Error(ErrorKind::kPlatform,
-                  "cannot read '" + path_ + "': " + std::strerror(err), err);
+      if (errno != EINTR) posix::ThrowErrno(errno, "cannot read '" + path_ + "'");
     }
   }
 
@@ -103,11 +100,7 @@ std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-    if (errno != ERANGE) {
-      const int err = errno;
-      throw Error(ErrorKind::kPlatform,
-                  std::string("cannot get the current folder: ") + std::strerror(err), err);
-    }
+    if (errno != ERANGE) posix::ThrowErrno(errno, "cannot get the current folder");
     buffer.resize(buffer.size() * 2);
   }
 }

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
 namespace {
 
 using win32::ThrowWin32Error;
+using win32::UniqueHandle;
 using win32::Widen;
 
 std::string ReadWhole(const std::string& path) {
@@ -20,20 +22,6 @@ std::string ReadWhole(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 // A file handle the started program inherits as one of its standard handles.
 HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
@@ -53,9 +41,9 @@ ProgramRun RunProgram(const std::string& executable, const std::string& argument
   const std::string errors_path = capture_folder + "\\errors.txt";
   ProgramRun run;
   {
-    const Handle input(OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING));
-    const Handle output(OpenInheritable(output_path, GENERIC_WRITE, CREATE_ALWAYS));
-    const Handle errors(OpenInheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS));
+    const UniqueHandle input(OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING));
+    const UniqueHandle output(OpenInheritable(output_path, GENERIC_WRITE, CREATE_ALWAYS));
+    const UniqueHandle errors(OpenInheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -69,8 +57,8 @@ ProgramRun RunProgram(const std::string& executable, const std::string& argument
                           nullptr, nullptr, &startup, &started)) {
       ThrowWin32Error(::GetLastError(), "cannot start '" + executable + "'");
     }
-    const Handle process(started.hProcess);
-    const Handle thread(started.hThread);
+    const UniqueHandle process(started.hProcess);
+    const UniqueHandle thread(started.hThread);
     if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
       ThrowWin32Error(::GetLastError(), "cannot wait for '" + executable + "'");
     }
