@@ -7,7 +7,7 @@
 
 namespace platform::posix {
 
-void ThrowErrno(int err, const std::string& what) {
+Error ErrnoError(int err, const std::string& what) {
   const std::string message = what + ": " + std::strerror(err);
   ErrorKind kind = ErrorKind::kPlatform;
   switch (err) {
@@ -21,7 +21,9 @@ void ThrowErrno(int err, const std::string& what) {
     case ENOMEM: kind = ErrorKind::kOutOfMemory; break;
     default: break;
   }
-  throw Error(kind, message, err);
+  return Error(kind, message, err);
 }
+
+void ThrowErrno(int err, const std::string& what) { throw ErrnoError(err, what); }
 
 }  // namespace platform::posix

@@ -3,10 +3,15 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace platform::posix {
 
 // An Error of the kind that matches `err`, with `what` and the system's
 // description of the error in its message.
+Error ErrnoError(int err, const std::string& what);
+
+// Raises ErrnoError(err, what).
 [[noreturn]] void ThrowErrno(int err, const std::string& what);
 
 }  // namespace platform::posix
