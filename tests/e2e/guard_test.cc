@@ -1,8 +1,8 @@
 // The cache guard end to end: the real launcher guards the cache while the
-// stand-in game, which has started a child, reads cache files. On posix a
-// read is what the guard sees; Wine reports only writes, and only for items
-// directly in the cache folder, so there the test itself tampers with such a
-// file while the game runs.
+// stand-in game, which has started a child and left an orphan, reads cache
+// files. On posix a read is what the guard sees; Wine reports only writes,
+// and only for items directly in the cache folder, so there the test itself
+// tampers with such a file while the game runs.
 
 #include <gtest/gtest.h>
 
@@ -49,13 +49,15 @@ class GuardTest : public testing::e2e::InstallationTest {
     temp_.Write("cache/GameData/FileCatalog.qxfc", BrotliCompress(catalog_.dump()));
   }
 
-  // Lets the game's child go on; true when it did, that is, when it was not
+  // Lets the game's child go on (or the orphan that --spawn-orphan leaves,
+  // by `record_ + ".orphan"`); true when it did, that is, when it was not
   // ended with the game.
-  bool ChildRuns() {
-    WriteFile(record_ + ".release", "");
+  bool ChildRuns(const std::string& child = "") {
+    const std::string record = child.empty() ? record_ : child;
+    WriteFile(record + ".release", "");
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < give_up) {
-      if (fs::exists(record_ + ".child")) return true;
+      if (fs::exists(record + ".child")) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -67,7 +69,7 @@ class GuardTest : public testing::e2e::InstallationTest {
   json catalog_ = {{"catalog", json::array()}};
 };
 
-TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameAndItsChild) {
+TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameItsChildAndItsOrphan) {
   if (kWindows) GTEST_SKIP() << "Wine reports no reads";
   struct Case {
     const char* what;
@@ -87,10 +89,12 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameAndItsChild) {
     fs::remove(record_ + ".reads");
     fs::remove(record_ + ".release");
     fs::remove(record_ + ".child");
+    fs::remove(record_ + ".orphan.release");
+    fs::remove(record_ + ".orphan.child");
     catalog_ = {{"catalog", json::array()}};
     AddCachedFile(c.relative, fs::path(c.relative).filename().string(), "content");
     if (c.tampered) temp_.Write("cache/" + std::string(c.relative), "CONTENT");
-    Install(std::string("--record --spawn-child --read=") + c.read +
+    Install(std::string("--record --spawn-child --spawn-orphan --read=") + c.read +
                 (c.tampered ? " --sleep-ms=30000" : " --sleep-ms=300"),
             c.auto_clear_cache);
 
@@ -100,6 +104,7 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameAndItsChild) {
     EXPECT_EQ(GameReads(), 1u) << c.what;
     EXPECT_EQ(GameEnded(), !c.tampered) << c.what;
     EXPECT_EQ(ChildRuns(), !c.tampered) << c.what;
+    EXPECT_EQ(ChildRuns(record_ + ".orphan"), !c.tampered) << c.what;
     EXPECT_EQ(fs::exists(cache_), !c.auto_clear_cache) << c.what;
   }
 }
@@ -147,7 +152,7 @@ TEST_F(GuardTest, ItsOwnReadsDoNotKeepItHashing) {
 TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {
   if (!kWindows) GTEST_SKIP() << "on posix the guard sees reads, tested above";
   AddCachedFile("top.dat", "top.dat", "content");
-  Install("--record --spawn-child --sleep-ms=30000", false);
+  Install("--record --spawn-child --spawn-orphan --sleep-ms=30000", false);
 
   std::atomic<bool> done{false};
   ProgramRun run;
@@ -175,6 +180,7 @@ TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {
   EXPECT_EQ(run.errors, "");
   EXPECT_FALSE(GameEnded()) << "the game ran to its end";
   EXPECT_FALSE(ChildRuns()) << "the game's child was not ended";
+  EXPECT_FALSE(ChildRuns(record_ + ".orphan")) << "the game's orphaned grandchild was not ended";
   EXPECT_TRUE(fs::exists(temp_.Path("cache/top.dat")));
 }
 

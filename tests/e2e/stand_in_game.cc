@@ -11,6 +11,10 @@
 //   --spawn-child   start a copy of itself that outlives it: the copy waits
 //                   for "<record>.release" to appear, then writes
 //                   "<record>.child";
+//   --spawn-orphan  start a copy of itself that starts another one and ends
+//                   at once; the other one, whose parent has ended, waits for
+//                   "<record>.orphan.release", then writes
+//                   "<record>.orphan.child";
 //   --read=PATH     read the whole file PATH (relative to the --nwapp folder),
 //                   after starting the copy and before sleeping; each read is
 //                   first noted as a "read PATH" line in "<record>.reads";
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string record = std::string(argv[0]) + ".record";
   if (arguments.size() == 2 && arguments[0] == "--child") return RunChild(arguments[1]);
+  if (arguments.size() == 2 && arguments[0] == "--middle") {
+    platform::SystemPlatform().StartProcess(argv[0], "--child \"" + arguments[1] + ".orphan\"");
+    return 0;
+  }
 
   std::cout << "stand-in game started with " << arguments.size() << " arguments:\n";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -72,6 +80,9 @@ int main(int argc, char** argv) {
     if (StartsWith(argument, "--nwapp=")) game_data = argument.substr(8);
     if (argument == "--spawn-child") {
       platform::SystemPlatform().StartProcess(argv[0], "--child \"" + record + "\"");
+    }
+    if (argument == "--spawn-orphan") {
+      platform::SystemPlatform().StartProcess(argv[0], "--middle \"" + record + "\"")->Wait();
     }
   }
   if (write_record) std::ofstream(record + ".running").flush();
