@@ -77,11 +77,13 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameItsChildAndItsOrphan) {
     const char* read;      // as the game names it, below GameData
     bool tampered;
     bool auto_clear_cache;
+    bool read_only = false;
   };
   const Case cases[] = {
       {"an untouched file", "GameData/www/b.js", "www/b.js", false, false},
       {"a tampered file at the top", "top.dat", "../top.dat", true, true},
       {"a tampered file in a subfolder", "GameData/www/sub/b.js", "www/sub/b.js", true, false},
+      {"a tampered file made read-only", "GameData/www/b.js", "www/b.js", true, false, true},
   };
   for (const Case& c : cases) {
     fs::remove_all(cache_);
@@ -94,6 +96,7 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameItsChildAndItsOrphan) {
     catalog_ = {{"catalog", json::array()}};
     AddCachedFile(c.relative, fs::path(c.relative).filename().string(), "content");
     if (c.tampered) temp_.Write("cache/" + std::string(c.relative), "CONTENT");
+    if (c.read_only) fs::permissions(temp_.Path("cache/" + std::string(c.relative)), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Install(std::string("--record --spawn-child --spawn-orphan --read=") + c.read +
                 (c.tampered ? " --sleep-ms=30000" : " --sleep-ms=300"),
             c.auto_clear_cache);
