@@ -25,8 +25,9 @@ struct ChangeEvent {
 // Called once for each change, on the platform's worker thread. Calls never
 // overlap: the next batch of changes is read only after the handler has
 // returned for every change of the current one (successive calls may come on
-// different threads). It must not throw; an exception that escapes it ends the
-// process through std::terminate.
+// different threads). A batch may hand over an item only once however often
+// it changed (posix). It must not throw; an exception that escapes it ends
+// the process through std::terminate.
 using ChangeHandler = std::function<void(const ChangeEvent& event)>;
 
 // A running watch. Destroying it stops it.
@@ -53,6 +54,11 @@ struct ItemVersion {
   std::uint64_t size = 0;
   std::int64_t write_time = 0;
   std::int64_t change_time = 0;
+  // Whether any later write to the item is certain to give it another
+  // version. Posix: its change time, which no writer can set, lies far
+  // enough in the past that a write from now on stamps a later one. Windows:
+  // never, since a writer can set every time stamp back.
+  bool settled = false;
 
   friend bool operator==(const ItemVersion&, const ItemVersion&) = default;
 };

@@ -1,11 +1,18 @@
 // Change watching on posix, with inotify. inotify watches single folders, so
 // every folder of the tree gets a watch for IN_ACCESS, and folders that
-// appear later (made, or moved in) get one as they appear. One worker thread
-// per watch reads a batch of events, hands each access to the handler in
-// order, and only then reads the next batch. A folder's own watch also
-// reports reads of its listing without a name; the same read reaches the
-// parent's watch with the folder's name, which is the one reported (and the
-// watched folder itself is not an item below it).
+// appear later (made, or moved in) get one as they appear. A folder's own
+// watch also reports reads of its listing without a name; the same read
+// reaches the parent's watch with the folder's name, which is the one
+// reported (and the watched folder itself is not an item below it).
+//
+// inotify raises an event for every read(), so a program that streams a file
+// raises thousands a second. One worker thread per watch drains what has
+// queued up as one batch, hands each item that the batch reports to the
+// handler once, in the order of its first event, and then pauses for a
+// moment before the next batch: meanwhile the kernel merges an event that
+// repeats the last one queued, so a streaming reader costs one event per
+// batch, and a flood of reads of many files is drained faster than it fills
+// the kernel's queue.
 
 #include "platform/change_watching.h"
 
@@ -14,6 +21,7 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,8 +49,15 @@ using posix::Descriptor;
 
 constexpr std::uint32_t kFolderEvents = IN_ACCESS | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
                                         IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-// Room for at least one event with the longest name.
-constexpr std::size_t kBatchBytes = 16384;
+// One read of events; room for many, and at least one with the longest name.
+constexpr std::size_t kReadBytes = 65536;
+// The most that one batch drains (the kernel queues 16384 events by default).
+constexpr std::size_t kBatchBytes = 1 << 20;
+// The pause between two batches.
+constexpr int kBatchPauseMs = 1;
+// How long ago a change time must lie for any later write to stamp a later
+// one: well beyond the granularity of the clock that file times come from.
+constexpr std::int64_t kSettledNanoseconds = 1000000000;
 
 std::string Below(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
@@ -129,26 +145,47 @@ class InotifyWatch final : public ChangeWatch {
     }
   }
 
+  // The items that one batch reports accessed: each once, in the order of
+  // its first event.
+  struct Accessed {
+    std::vector<std::string> items;
+    std::unordered_set<std::string> seen;
+  };
+
   void Run() {
-    alignas(inotify_event) char buffer[kBatchBytes];
+    alignas(inotify_event) char buffer[kReadBytes];
     pollfd waits[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     while (!stopping_) {
       if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;
       if (stopping_) return;
-      const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
-      if (size < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        return;  // the notification failed: watching ends
+      Accessed accessed;
+      bool failed = false;
+      for (std::size_t drained = 0; drained < kBatchBytes;) {
+        const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
+        if (size < 0) {
+          if (errno == EINTR) continue;
+          failed = errno != EAGAIN;  // the notification failed: watching ends
+          break;
+        }
+        drained += static_cast<std::size_t>(size);
+        for (ssize_t at = 0; at < size;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+          Handle(*event, accessed);
+        }
       }
-      for (ssize_t at = 0; at < size && !stopping_;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        Handle(*event);
+      for (const std::string& relative : accessed.items) {
+        if (stopping_) return;
+        Deliver({relative, ChangedItemPath(PathStyle::kPosix, folder_, relative)});
       }
+      if (failed) return;
+      ::poll(&waits[1], 1, kBatchPauseMs);
     }
   }
 
-  void Handle(const inotify_event& event) {
+  // Keeps the watches in step with the tree at once; an access is noted in
+  // `accessed`.
+  void Handle(const inotify_event& event, Accessed& accessed) {
     if (event.mask & IN_Q_OVERFLOW) {
       // Changes were lost; folders made meanwhile get their watches now.
       AddTree("", /*at_set_up=*/false);
@@ -162,13 +199,13 @@ class InotifyWatch final : public ChangeWatch {
     }
     const std::string name = event.len > 0 ? std::string(event.name) : std::string();
     if (name.empty()) return;
-    const std::string relative = Below(found->second, name);
+    std::string relative = Below(found->second, name);
     if (event.mask & IN_ISDIR) {
       if (event.mask & (IN_CREATE | IN_MOVED_TO)) AddTree(relative, /*at_set_up=*/false);
       if (event.mask & IN_MOVED_FROM) DropTree(relative);
     }
-    if (event.mask & IN_ACCESS) {
-      Deliver({relative, ChangedItemPath(PathStyle::kPosix, folder_, relative)});
+    if ((event.mask & IN_ACCESS) && accessed.seen.insert(relative).second) {
+      accessed.items.push_back(std::move(relative));
     }
   }
 
@@ -185,6 +222,13 @@ class InotifyWatch final : public ChangeWatch {
 
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Nanoseconds of the clock that file times come from.
+std::int64_t Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
 }
 
 class PosixChangeWatching final : public ChangeWatching {
@@ -206,6 +250,9 @@ class PosixChangeWatching final : public ChangeWatching {
     version.size = static_cast<std::uint64_t>(st.st_size);
     version.write_time = Nanoseconds(st.st_mtim);
     version.change_time = Nanoseconds(st.st_ctim);
+    // Looked at after the stat: a write after it stamps a change time no
+    // earlier than about now.
+    version.settled = Now() - version.change_time > kSettledNanoseconds;
     return version;
   }
 };

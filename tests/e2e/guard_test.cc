@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +151,44 @@ TEST_F(GuardTest, ItsOwnReadsDoNotKeepItHashing) {
   EXPECT_TRUE(GameEnded());
   EXPECT_GT(settled, 0u) << "the game's read was not seen";
   EXPECT_EQ(later, settled) << "the file was still being read after the game's one read";
+}
+
+// Where a write always shows in a file's version (posix), a version found
+// intact is hashed once for the whole run, however often the game reads it.
+TEST_F(GuardTest, AnIntactFileIsHashedOncePerVersion) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads, and Windows hashes again after a while";
+  constexpr std::size_t kSize = 8 << 20;
+  AddCachedFile("GameData/big.dat", "big.dat", std::string(kSize, 'b'));
+  // Until its change time lies a while back, a version may still hide a write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Install("--record --read=big.dat --read=big.dat --read=big.dat --read-pause-ms=1200 "
+          "--sleep-ms=1000",
+          false);
+
+  ProgramRun run;
+  std::thread launcher([&] { run = RunLauncher(); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (GameReads() < 3 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Time for a hash of the last read, were there one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // What the launcher has read so far: two documents and its hashes.
+  std::size_t read_by_launcher = 0;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(process.path() / "exe", error) != fs::path(launcher_)) continue;
+    std::ifstream io(process.path() / "io");
+    for (std::string key; io >> key >> read_by_launcher && key != "rchar:";) {
+    }
+  }
+  launcher.join();
+
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(GameEnded());
+  EXPECT_EQ(GameReads(), 3u);
+  EXPECT_GE(read_by_launcher, kSize) << "the file was never hashed";
+  EXPECT_LT(read_by_launcher, 2 * kSize) << "the file was hashed more than once";
 }
 
 TEST_F(GuardTest, AWriteToACatalogedFileEndsTheGameUnderWine) {

@@ -18,6 +18,7 @@
 //   --read=PATH     read the whole file PATH (relative to the --nwapp folder),
 //                   after starting the copy and before sleeping; each read is
 //                   first noted as a "read PATH" line in "<record>.reads";
+//   --read-pause-ms=N  pause N milliseconds between two reads;
 //   --exit=N        end with status N.
 
 #include <chrono>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
 
   bool write_record = false;
   int sleep_ms = 0;
+  int read_pause_ms = 0;
   int exit_status = 0;
   std::string game_data;
   std::vector<std::string> reads;
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     if (StartsWith(argument, "--read=")) reads.push_back(argument.substr(7));
     if (argument == "--record") write_record = true;
     if (StartsWith(argument, "--sleep-ms=")) sleep_ms = std::stoi(argument.substr(11));
+    if (StartsWith(argument, "--read-pause-ms=")) read_pause_ms = std::stoi(argument.substr(16));
     if (StartsWith(argument, "--exit=")) exit_status = std::stoi(argument.substr(7));
     if (StartsWith(argument, "--nwapp=")) game_data = argument.substr(8);
     if (argument == "--spawn-child") {
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
   }
   if (write_record) std::ofstream(record + ".running").flush();
   for (const std::string& path : reads) {
+    if (&path != &reads.front()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(read_pause_ms));
+    }
     std::ofstream(record + ".reads", std::ios::app) << "read " << path << std::endl;
     std::ifstream in(fs::path(game_data) / fs::path(path), std::ios::binary);
     std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
