@@ -11,8 +11,10 @@
 // handler once, in the order of its first event, and then pauses for a
 // moment before the next batch: meanwhile the kernel merges an event that
 // repeats the last one queued, so a streaming reader costs one event per
-// batch, and a flood of reads of many files is drained faster than it fills
-// the kernel's queue.
+// batch. While the handler works through a batch, the worker drains the
+// kernel's queue every millisecond into the next batch, in which an item
+// again counts once, so that a flood of reads of many files does not
+// overflow the queue.
 
 #include "platform/change_watching.h"
 
@@ -26,6 +28,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -51,8 +54,10 @@ constexpr std::uint32_t kFolderEvents = IN_ACCESS | IN_CREATE | IN_MOVED_TO | IN
                                         IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // One read of events; room for many, and at least one with the longest name.
 constexpr std::size_t kReadBytes = 65536;
-// The most that one batch drains (the kernel queues 16384 events by default).
-constexpr std::size_t kBatchBytes = 1 << 20;
+// The most that one drain moves (the kernel queues 16384 events by default).
+constexpr std::size_t kDrainBytes = 1 << 20;
+// How often the queue is drained while the handler works through a batch.
+constexpr std::chrono::milliseconds kDrainEvery{1};
 // The pause between two batches.
 constexpr int kBatchPauseMs = 1;
 // How long ago a change time must lie for any later write to stamp a later
@@ -152,34 +157,51 @@ class InotifyWatch final : public ChangeWatch {
     std::unordered_set<std::string> seen;
   };
 
-  void Run() {
+  // Moves what the kernel has queued into `pending`, without waiting. False
+  // when the notification failed, which ends the watching.
+  bool Drain(Accessed& pending) {
     alignas(inotify_event) char buffer[kReadBytes];
-    pollfd waits[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-    while (!stopping_) {
-      if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;
-      if (stopping_) return;
-      Accessed accessed;
-      bool failed = false;
-      for (std::size_t drained = 0; drained < kBatchBytes;) {
-        const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
-        if (size < 0) {
-          if (errno == EINTR) continue;
-          failed = errno != EAGAIN;  // the notification failed: watching ends
-          break;
-        }
-        drained += static_cast<std::size_t>(size);
-        for (ssize_t at = 0; at < size;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-          Handle(*event, accessed);
-        }
+    for (std::size_t drained = 0; drained < kDrainBytes;) {
+      const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
+      if (size < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN;
       }
-      for (const std::string& relative : accessed.items) {
+      drained += static_cast<std::size_t>(size);
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        Handle(*event, pending);
+      }
+    }
+    return true;
+  }
+
+  void Run() {
+    pollfd waits[2] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+    Accessed pending;
+    bool failed = false;
+    while (!stopping_ && !failed) {
+      if (pending.items.empty()) {
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;
+        if (stopping_) return;
+      }
+      failed = !Drain(pending);
+      const Accessed batch = std::exchange(pending, {});
+      auto drained_at = std::chrono::steady_clock::now();
+      for (const std::string& relative : batch.items) {
         if (stopping_) return;
         Deliver({relative, ChangedItemPath(PathStyle::kPosix, folder_, relative)});
+        // While the handler works, the kernel's queue is kept short: what
+        // comes meanwhile joins the next batch instead of overflowing it.
+        const auto now = std::chrono::steady_clock::now();
+        if (!failed && now - drained_at >= kDrainEvery) {
+          failed = !Drain(pending);
+          drained_at = now;
+        }
       }
-      if (failed) return;
-      ::poll(&waits[1], 1, kBatchPauseMs);
+      // Unless more is waiting already.
+      if (pending.items.empty()) ::poll(&waits[1], 1, kBatchPauseMs);
     }
   }
 
