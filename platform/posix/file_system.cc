@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,11 +39,11 @@ bool IsFolder(const std::string& path) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
       if (!IsFolder(ParentOf(path))) {
-        throw Error(ErrorKind::kPathNotFound, what + ": " + std::strerror(err), err);
+        throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
       }
       break;
     case EISDIR:
-      throw Error(ErrorKind::kAccessDenied, what + ": " + std::strerror(err), err);
+      throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
     case EWOULDBLOCK:
       throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open",
                   err);
