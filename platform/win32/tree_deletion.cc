@@ -35,6 +35,11 @@ struct FindCloser {
 };
 using FindHandle = std::unique_ptr<void, FindCloser>;
 
+// Owns what FindFirstFileExW returns; its failure value is no search to close.
+FindHandle OwnFind(HANDLE find) {
+  return FindHandle(find == INVALID_HANDLE_VALUE ? nullptr : find);
+}
+
 // Whether the mount-point reparse point at `path` carries a volume (rather
 // than being a junction to a folder).
 bool IsVolumeMountPoint(const std::string& path) {
@@ -59,10 +64,9 @@ class Win32TreePrimitives final : public TreePrimitives {
 
   std::optional<ItemKind> KindOf(const std::string& path) override {
     WIN32_FIND_DATAW found{};
-    FindHandle find(::FindFirstFileExW(Native(path).c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0));
-    if (find.get() == INVALID_HANDLE_VALUE) {
-      find.release();
+    const FindHandle find = OwnFind(::FindFirstFileExW(Native(path).c_str(), FindExInfoBasic,
+                                                       &found, FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
       const DWORD error = ::GetLastError();
       if (IsGone(error)) return std::nullopt;
       // A drive or share root has no entry of its own to find.
@@ -77,10 +81,10 @@ class Win32TreePrimitives final : public TreePrimitives {
 
   std::optional<std::vector<FolderItem>> List(const std::string& folder) override {
     WIN32_FIND_DATAW found{};
-    FindHandle find(::FindFirstFileExW((Native(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0));
-    if (find.get() == INVALID_HANDLE_VALUE) {
-      find.release();
+    const FindHandle find =
+        OwnFind(::FindFirstFileExW((Native(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
       const DWORD error = ::GetLastError();
       if (IsGone(error)) return std::nullopt;
       ThrowWin32Error(error, "cannot list '" + folder + "'");
