@@ -221,7 +221,7 @@ TEST(FileHasherStreamTest, FailingReadReachesTheCallerUnchangedAfterTheFileIsClo
     DeviceError() : Error(ErrorKind::kPlatform, "the device went away", 1167) {}
   };
   ScriptedFileSystem files;
-  files.content = Pattern(3 * 4096);
+  files.content = Pattern(std::size_t{3} * 4096);
   files.failing_read = 2;
   bool open_when_raised = false;
   files.raise = [&] {

@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::support::TempFolder;
 
-// Sets or unsets an environment variable for the life of the object.
+// Sets or unsets an environment variable for the life of the object. The
+// tests change variables only while no other thread runs.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
@@ -47,6 +49,7 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
