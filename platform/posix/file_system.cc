@@ -3,6 +3,8 @@
 // (a shared reader takes a shared lock, a hashing open an exclusive one), which
 // gives the same conflicts between readers and hashers as on Windows.
 
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/file_system.h"
 #include "platform/posix/errno_error.h"
 
 namespace platform {
@@ -42,13 +43,10 @@ bool IsFolder(const std::string& path) {
         throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
       }
       break;
-    case EISDIR:
-      throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
+    case EISDIR: throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open",
-                  err);
-    default:
-      break;
+      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open", err);
+    default: break;
   }
   posix::ThrowErrno(err, what);
 }
@@ -133,9 +131,7 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  bool FolderExists(const std::string& path) override {
-    return !path.empty() && IsFolder(path);
-  }
+  bool FolderExists(const std::string& path) override { return !path.empty() && IsFolder(path); }
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // removed with RemoveDirectoryW, which removes the link alone, and a mounted
 // volume is unmounted first. A file link is deleted like a file.
 
+#include "platform/tree_deletion.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -13,7 +15,6 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/system_parts.h"
-#include "platform/tree_deletion.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -24,9 +25,7 @@ using win32::Narrow;
 using win32::ThrowWin32Error;
 using win32::Widen;
 
-bool IsGone(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 std::wstring Native(const std::string& path) { return ExtendedPath(Widen(path)); }
 
