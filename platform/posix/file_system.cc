@@ -4,19 +4,19 @@
 // program that writes is one that holds an exclusive lock. That gives the
 // conflicts of Windows among programs that take such locks.
 
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/file_system.h"
 #include "platform/posix/errno_error.h"
 
 namespace platform {
@@ -41,16 +41,13 @@ bool IsFolder(const std::string& path) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
       if (!IsFolder(ParentOf(path))) {
-        throw Error(ErrorKind::kPathNotFound, what + ": " + std::strerror(err), err);
+        throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
       }
       break;
-    case EISDIR:
-      throw Error(ErrorKind::kAccessDenied, what + ": " + std::strerror(err), err);
+    case EISDIR: throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open",
-                  err);
-    default:
-      break;
+      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open", err);
+    default: break;
   }
   posix::ThrowErrno(err, what);
 }
@@ -126,9 +123,7 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  bool FolderExists(const std::string& path) override {
-    return !path.empty() && IsFolder(path);
-  }
+  bool FolderExists(const std::string& path) override { return !path.empty() && IsFolder(path); }
 };
 
 }  // namespace

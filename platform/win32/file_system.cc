@@ -1,10 +1,11 @@
+#include "platform/file_system.h"
+
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
 #include "platform/error.h"
-#include "platform/file_system.h"
 #include "platform/win32/wide.h"
 
 namespace platform {

@@ -81,8 +81,8 @@ TEST_F(FileHasherTest, AgreesWithB3sum) {
   if (!found) GTEST_SKIP() << "b3sum is not on PATH";
 
   std::mt19937 random(20240607);
-  const std::size_t sizes[] = {0, 1, 1023, 1024, 1025, 4095, 4096, 4097, 8193, 65537,
-                               5 * 1024 * 1024 + 3};
+  const std::size_t sizes[] = {
+      0, 1, 1023, 1024, 1025, 4095, 4096, 4097, 8193, 65537, 5 * 1024 * 1024 + 3};
   for (const std::size_t size : sizes) {
     std::string content(size, '\0');
     for (char& c : content) c = static_cast<char>(random());
@@ -156,8 +156,8 @@ class ScriptedFileSystem final : public platform::FileSystem {
  public:
   std::string content;
   std::vector<std::size_t> read_sizes = {4096};  // cycled through, read by read
-  int failing_read = 0;                           // 1-based; 0 for none
-  std::function<void()> raise;                    // throws the failure of that read
+  int failing_read = 0;                          // 1-based; 0 for none
+  std::function<void()> raise;                   // throws the failure of that read
 
   int opens = 0;
   bool file_open = false;
@@ -227,7 +227,7 @@ TEST(FileHasherStreamTest, FailingReadReachesTheCallerUnchangedAfterTheFileIsClo
     DeviceError() : Error(ErrorKind::kPlatform, "the device went away", 1167) {}
   };
   ScriptedFileSystem files;
-  files.content = Pattern(3 * 4096);
+  files.content = Pattern(std::size_t{3} * 4096);
   files.failing_read = 2;
   bool open_when_raised = false;
   files.raise = [&] {
