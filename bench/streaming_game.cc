@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+
 std::string Value(const std::string& argument, const std::string& key) {
   return argument.rfind(key, 0) == 0 ? argument.substr(key.size()) : std::string();
 }
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> readers;
   if (!stream.empty()) {
     readers.emplace_back([&] {
-      std::vector<char> block(64 * 1024);
+      std::vector<char> block(kBlockBytes);
       while (!done) streamed += ReadWhole(game_data + "/" + stream, block);
     });
   }
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     }
     for (int t = 0; t < 8; ++t) {
       readers.emplace_back([&, t] {
-        std::vector<char> block(64 * 1024);
+        std::vector<char> block(kBlockBytes);
         for (std::size_t i = static_cast<std::size_t>(t) * 250; !done; ++i) {
           ReadWhole(files[i % files.size()], block);
         }
@@ -113,9 +115,9 @@ int main(int argc, char** argv) {
   const double cpu_start = launcher.empty() ? 0 : CpuSeconds(launcher);
   if (!tamper.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(tamper_after_ms));
-    std::ofstream(own + ".read-at") << ::getpid() << " " << static_cast<std::uint64_t>(MicrosecondsNow())
-                                    << std::endl;
-    std::vector<char> block(64 * 1024);
+    std::ofstream(own + ".read-at")
+        << ::getpid() << " " << static_cast<std::uint64_t>(MicrosecondsNow()) << std::endl;
+    std::vector<char> block(kBlockBytes);
     ReadWhole(game_data + "/" + tamper, block);
   }
   std::this_thread::sleep_until(start + std::chrono::seconds(seconds));

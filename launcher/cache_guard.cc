@@ -67,12 +67,10 @@ const CacheGuard::FileEntry* CacheGuard::SelectEntry(std::string_view bare_name)
   return memo->second;
 }
 
-bool CacheGuard::KnownIntact(const std::string& path,
-                             const platform::ItemVersion& version) const {
+bool CacheGuard::KnownIntact(const std::string& path, const platform::ItemVersion& version) const {
   const auto found = intact_.find(path);
   if (found == intact_.end() || found->second.version != version) return false;
-  return version.settled ||
-         std::chrono::steady_clock::now() - found->second.hashed < echo_window_;
+  return version.settled || std::chrono::steady_clock::now() - found->second.hashed < echo_window_;
 }
 
 void CacheGuard::OnChanged(const platform::ChangeEvent& event) {

@@ -158,8 +158,7 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   // 9. The guard, set up before the game starts.
   const ZemraManifest::PackageConfig& config = ConfigOf(*manifest);
   if (!config.AutoClearCache() || config.StrictCacheIntegrity()) {
-    cache_guard_ =
-        std::make_unique<CacheGuard>(platform_, platform_, game_process_, cache.folder);
+    cache_guard_ = std::make_unique<CacheGuard>(platform_, platform_, game_process_, cache.folder);
   }
 
   // 10. Start the game and wait for it; its exit status is not read.

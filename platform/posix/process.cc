@@ -307,7 +307,8 @@ class PosixProcesses final : public Processes {
     std::vector<Member> members;
     std::multimap<pid_t, pid_t> scanned;  // parent -> child, without children lists
     const auto refused = [&](int err, pid_t id) {
-      if (!pass.refused) pass.refused = posix::ErrnoError(err, "cannot end process " + std::to_string(id));
+      if (!pass.refused)
+        pass.refused = posix::ErrnoError(err, "cannot end process " + std::to_string(id));
     };
     // A child of this process: while the reaper waits, its id is its own.
     const auto own_child = [&](pid_t id, const ProcStat& stat) {

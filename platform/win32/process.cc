@@ -43,8 +43,8 @@ namespace {
 using win32::Narrow;
 using win32::ThrowWin32Error;
 using win32::UniqueHandle;
-using win32::Win32Error;
 using win32::Widen;
+using win32::Win32Error;
 
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 constexpr UINT kKilledExitCode = static_cast<UINT>(-1);
@@ -71,7 +71,8 @@ Snapshot TakeSnapshot() {
   using QueryFunction = LONG(WINAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
   static const QueryFunction query =
       win32::BindEntryPoint<QueryFunction>(L"ntdll.dll", "NtQuerySystemInformation");
-  std::vector<std::uint64_t> buffer(64 * 1024);  // 8-byte aligned, as the records need
+  // 512 KiB to begin with, 8-byte aligned as the records need.
+  std::vector<std::uint64_t> buffer(std::size_t{64} * 1024);
   for (;;) {
     ULONG needed = 0;
     const auto bytes = static_cast<ULONG>(buffer.size() * sizeof buffer[0]);
@@ -90,10 +91,10 @@ Snapshot TakeSnapshot() {
   const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
   for (;;) {
     const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
-    const auto id = static_cast<std::int64_t>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId));
-    snapshot.links.push_back(
-        {id, static_cast<std::int64_t>(
-                 reinterpret_cast<ULONG_PTR>(process->InheritedFromUniqueProcessId))});
+    const auto id =
+        static_cast<std::int64_t>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId));
+    snapshot.links.push_back({id, static_cast<std::int64_t>(reinterpret_cast<ULONG_PTR>(
+                                      process->InheritedFromUniqueProcessId))});
     snapshot.created[id] = static_cast<std::uint64_t>(process->CreateTime.QuadPart);
     if (process->NextEntryOffset == 0) break;
     at += process->NextEntryOffset;
@@ -177,9 +178,9 @@ class TreeKill {
       const TreeMember& member = tree[i];
       auto found = opened_.find(member.id);
       if (found == opened_.end()) {
-        UniqueHandle handle(::OpenProcess(
-            PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-            static_cast<DWORD>(member.id)));
+        UniqueHandle handle(
+            ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                          FALSE, static_cast<DWORD>(member.id)));
         if (!handle.valid()) {
           const DWORD error = ::GetLastError();
           if (error != ERROR_INVALID_PARAMETER) {  // that one: it has ended
@@ -196,8 +197,8 @@ class TreeKill {
 
     if (root_.job() != nullptr) {
       JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-      if (::QueryInformationJobObject(root_.job(), JobObjectBasicAccountingInformation,
-                                      &accounting, sizeof accounting, nullptr)) {
+      if (::QueryInformationJobObject(root_.job(), JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof accounting, nullptr)) {
         pass.ending += accounting.ActiveProcesses;
       } else {
         refused(::GetLastError(), "cannot ask the game's job");
@@ -213,7 +214,8 @@ class TreeKill {
     if (!::TerminateProcess(process, kKilledExitCode)) {
       const DWORD error = ::GetLastError();
       if (HasEnded(process)) return;
-      if (!pass.refused) pass.refused = Win32Error(error, "cannot end process " + std::to_string(id));
+      if (!pass.refused)
+        pass.refused = Win32Error(error, "cannot end process " + std::to_string(id));
       return;
     }
     ++pass.ending;

@@ -97,7 +97,9 @@ TEST_F(GuardTest, AReadOfATamperedFileEndsTheGameItsChildAndItsOrphan) {
     catalog_ = {{"catalog", json::array()}};
     AddCachedFile(c.relative, fs::path(c.relative).filename().string(), "content");
     if (c.tampered) temp_.Write("cache/" + std::string(c.relative), "CONTENT");
-    if (c.read_only) fs::permissions(temp_.Path("cache/" + std::string(c.relative)), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (c.read_only)
+      fs::permissions(temp_.Path("cache/" + std::string(c.relative)),
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     Install(std::string("--record --spawn-child --spawn-orphan --read=") + c.read +
                 (c.tampered ? " --sleep-ms=30000" : " --sleep-ms=300"),
             c.auto_clear_cache);
@@ -161,9 +163,10 @@ TEST_F(GuardTest, AnIntactFileIsHashedOncePerVersion) {
   AddCachedFile("GameData/big.dat", "big.dat", std::string(kSize, 'b'));
   // Until its change time lies a while back, a version may still hide a write.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  Install("--record --read=big.dat --read=big.dat --read=big.dat --read-pause-ms=1200 "
-          "--sleep-ms=1000",
-          false);
+  Install(
+      "--record --read=big.dat --read=big.dat --read=big.dat --read-pause-ms=1200 "
+      "--sleep-ms=1000",
+      false);
 
   ProgramRun run;
   std::thread launcher([&] { run = RunLauncher(); });

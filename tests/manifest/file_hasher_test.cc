@@ -137,7 +137,8 @@ TEST_F(FileHasherTest, FailuresCarryTheirKind) {
 // other readers or hashes hold; it holds the file only while it runs.
 TEST_F(FileHasherTest, ReadsWhatItMayReadAndLetsGo) {
   const std::string read_only = temp_.Write("read-only.bin", "x");
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string held = temp_.Write("held.bin", "x");
   const std::string text = FileHasher::ComputeFileHash(held);
   EXPECT_EQ(FileHasher::ComputeFileHash(read_only), text) << "a read-only file";

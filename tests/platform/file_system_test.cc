@@ -74,7 +74,9 @@ TEST_F(FileSystemTest, SharingFollowsTheWindowsModes) {
   // out, and writers keep them out.
   for (const bool hashing : {false, true}) {
     const char* const what = hashing ? "a hasher" : "a reader";
-    auto open = [&] { return hashing ? system_.OpenForHashing(path) : system_.OpenForReading(path); };
+    auto open = [&] {
+      return hashing ? system_.OpenForHashing(path) : system_.OpenForReading(path);
+    };
     {
       auto first = open();
       EXPECT_NO_THROW(system_.OpenForReading(path)) << "a reader beside " << what;

@@ -85,12 +85,19 @@ TEST(ProcessTreeTest, EndingRepeatsPassesUntilNothingRunsWithinTheBound) {
   };
   const Case cases[] = {
       {"nothing runs", {{0, std::nullopt}}, std::nullopt, 1},
-      {"processes keep appearing for a while", {{3, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}},
-       std::nullopt, 3},
-      {"only a refusing process is left", {{2, refusal}, {0, refusal}}, ErrorKind::kAccessDenied, 2},
+      {"processes keep appearing for a while",
+       {{3, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}},
+       std::nullopt,
+       3},
+      {"only a refusing process is left",
+       {{2, refusal}, {0, refusal}},
+       ErrorKind::kAccessDenied,
+       2},
       {"processes outlive the bound", {{1, std::nullopt}}, ErrorKind::kPlatform, 0},
-      {"a refusing process among those that outlive the bound", {{1, refusal}},
-       ErrorKind::kAccessDenied, 0},
+      {"a refusing process among those that outlive the bound",
+       {{1, refusal}},
+       ErrorKind::kAccessDenied,
+       0},
   };
   const TreeEndingLimits limits{std::chrono::milliseconds(50), std::chrono::microseconds(500)};
   for (const Case& c : cases) {
