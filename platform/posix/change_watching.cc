@@ -200,6 +200,7 @@ class InotifyWatch final : public ChangeWatch {
           drained_at = now;
         }
       }
+      if (std::exchange(lost_changes_, false)) AddTree("", /*at_set_up=*/false);
       // Unless more is waiting already.
       if (pending.items.empty()) ::poll(&waits[1], 1, kBatchPauseMs);
     }
@@ -209,8 +210,10 @@ class InotifyWatch final : public ChangeWatch {
   // `accessed`.
   void Handle(const inotify_event& event, Accessed& accessed) {
     if (event.mask & IN_Q_OVERFLOW) {
-      // Changes were lost; folders made meanwhile get their watches now.
-      AddTree("", /*at_set_up=*/false);
+      // Changes were lost; folders made meanwhile get their watches once the
+      // batch has been handed over (a queue that keeps overflowing would
+      // otherwise have the whole tree walked again and again).
+      lost_changes_ = true;
       return;
     }
     const auto found = folders_.find(event.wd);
@@ -238,6 +241,7 @@ class InotifyWatch final : public ChangeWatch {
   const Descriptor inotify_;
   const Descriptor wake_;               // written by Stop
   std::map<int, std::string> folders_;  // by watch: the folder relative to `folder_`
+  bool lost_changes_ = false;           // the queue overflowed
   std::atomic<bool> stopping_{false};
   std::thread worker_;
 };
