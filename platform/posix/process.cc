@@ -104,16 +104,17 @@ std::optional<ProcStat> ReadProcStat(pid_t id) {
 }
 
 // Calls `found` with each number that names a process or thread in `folder`
-// (a folder of /proc).
-void ForEachId(const std::string& folder, const std::function<void(pid_t)>& found) {
+// (a folder of /proc). False, with errno set, when the folder cannot be read.
+bool ForEachId(const std::string& folder, const std::function<void(pid_t)>& found) {
   DIR* const listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;  // the process has gone
+  if (listing == nullptr) return false;
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
   while (const dirent* entry = ::readdir(listing)) {
     char* end = nullptr;
     const long id = std::strtol(entry->d_name, &end, 10);
     if (end != entry->d_name && *end == '\0') found(static_cast<pid_t>(id));
   }
+  return true;
 }
 
 // Whether the kernel keeps children lists (CONFIG_PROC_CHILDREN).
@@ -123,11 +124,12 @@ bool KernelListsChildren() {
   return lists;
 }
 
-// The children of `parent` as its threads' children lists name them.
-std::vector<pid_t> ListedChildren(pid_t parent) {
-  std::vector<pid_t> children;
+// Adds the children of `parent` to `children`, as its threads' children lists
+// name them. False, with errno set, when its threads cannot be listed (it has
+// gone, for one).
+bool ListChildren(pid_t parent, std::vector<pid_t>& children) {
   const std::string tasks = "/proc/" + std::to_string(parent) + "/task/";
-  ForEachId(tasks, [&](pid_t task) {
+  return ForEachId(tasks, [&](pid_t task) {
     const Descriptor fd(
         ::open((tasks + std::to_string(task) + "/children").c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return;  // the thread has ended
@@ -146,7 +148,6 @@ std::vector<pid_t> ListedChildren(pid_t parent) {
       children.push_back(static_cast<pid_t>(id));
     }
   });
-  return children;
 }
 
 // pidfd_open and pidfd_send_signal by number: not every C library declares
@@ -306,14 +307,31 @@ class PosixProcesses final : public Processes {
     };
     std::vector<Member> members;
     std::multimap<pid_t, pid_t> scanned;  // parent -> child, without children lists
-    const auto refused = [&](int err, pid_t id) {
-      if (!pass.refused)
-        pass.refused = posix::ErrnoError(err, "cannot end process " + std::to_string(id));
+    const auto refuse = [&](Error error) {
+      if (!pass.refused) pass.refused = std::move(error);
     };
-    // A child of this process: while the reaper waits, its id is its own.
+    const auto refused = [&](int err, pid_t id) {
+      refuse(posix::ErrnoError(err, "cannot end process " + std::to_string(id)));
+    };
+    // The started process first, by its id, which stays its own until it is
+    // reaped; whether it has ended is asked without reaping it.
+    if (root != 0) {
+      siginfo_t exited{};
+      if (::waitid(P_PID, static_cast<id_t>(root), &exited, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          exited.si_pid != root) {
+        if (::kill(root, SIGKILL) == 0) {
+          ++pass.ending;
+          members.push_back({root, Descriptor(-1)});
+        } else if (errno != ESRCH) {
+          refused(errno, root);
+        }
+      }
+    }
+    // Every other child of this process: while the reaper waits, its id is
+    // its own.
     const auto own_child = [&](pid_t id, const ProcStat& stat) {
       if (HasEnded(stat.state)) return;
-      if (id != root && started_.count(id) != 0) return;  // started by itself: another tree
+      if (id == root || started_.count(id) != 0) return;  // started by itself: another tree
       if (::kill(id, SIGKILL) != 0) {
         if (errno != ESRCH) refused(errno, id);
         return;
@@ -322,12 +340,15 @@ class PosixProcesses final : public Processes {
       members.push_back({id, Descriptor(-1)});
     };
     const bool lists = KernelListsChildren();
+    bool listed = false;
     if (lists) {
-      for (const pid_t id : ListedChildren(self)) {
+      std::vector<pid_t> own;
+      listed = ListChildren(self, own);
+      for (const pid_t id : own) {
         if (const std::optional<ProcStat> stat = ReadProcStat(id)) own_child(id, *stat);
       }
     } else {
-      ForEachId("/proc", [&](pid_t id) {
+      listed = ForEachId("/proc", [&](pid_t id) {
         const std::optional<ProcStat> stat = ReadProcStat(id);
         if (!stat) return;
         if (stat->parent == self) {
@@ -337,12 +358,15 @@ class PosixProcesses final : public Processes {
         }
       });
     }
+    // Without a look at the processes below this one, nothing can be said
+    // to have ended.
+    if (!listed) refuse(posix::ErrnoError(errno, "cannot list the processes below this one"));
 
     for (std::size_t next = 0; next < members.size(); ++next) {
       const pid_t parent = members[next].id;
       std::vector<pid_t> children;
       if (lists) {
-        children = ListedChildren(parent);
+        ListChildren(parent, children);  // nothing when it has gone
       } else {
         const auto [first, last] = scanned.equal_range(parent);
         for (auto it = first; it != last; ++it) children.push_back(it->second);
