@@ -71,9 +71,10 @@ class ChangeWatching {
   // included, for last-access changes of any item, and hands each one to
   // `handler` (ChangeHandler). Changes are reported from the moment this
   // returns. Changes beyond the platform's change buffer, and every change
-  // after a failure of the notification itself, are lost without notice; the
-  // creation, deletion or renaming of an item is no change. Raises an Error
-  // when `folder` cannot be watched.
+  // after a failure of the notification itself, are lost; where the platform
+  // tells of such a loss (posix), the files read meanwhile are reported as far
+  // as their access times show the reads. The creation, deletion or renaming
+  // of an item is no change. Raises an Error when `folder` cannot be watched.
   virtual std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
                                                        ChangeHandler handler) = 0;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -201,6 +202,60 @@ TEST_F(ChangeWatchingTest, ABatchHandsOverEachItemOnce) {
   std::vector<std::string> rest(handed.begin() + 1, handed.end());
   std::erase(rest, "first.txt");
   EXPECT_EQ(rest, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// When the kernel's queue of changes overflows, the changes beyond it are
+// lost; the files read meanwhile are then found by their access times.
+TEST_F(ChangeWatchingTest, ReadsLostToAFullQueueAreFoundByTheirAccessTimes) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads";
+  const std::string a = temp_.Write("cache/a.txt", "a");
+  const std::string b = temp_.Write("cache/b.txt", "b");
+  const std::string lost = temp_.Write("cache/sub/lost.txt", "l");
+  temp_.Write("cache/unread.txt", "u");
+  std::size_t queue = 16384;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+  // Past the clock tick of the files' times: they were not read while watched.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> handed;
+  bool release = false;
+  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
+    std::unique_lock lock(mutex);
+    handed.push_back(event.relative_path);
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  {
+    std::unique_lock lock(mutex);
+    while (handed.empty() && std::chrono::steady_clock::now() < give_up) {
+      lock.unlock();
+      Access(a);
+      lock.lock();
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(handed.empty());
+  }
+  // While the handler holds on, the queue fills up (reads in turns, which the
+  // kernel does not merge), and the next read is lost.
+  for (std::size_t i = 0; i < queue / 2 + 1000; ++i) {
+    Access(a);
+    Access(b);
+  }
+  Access(lost);
+  {
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+    changed.wait_until(lock, give_up, [&] {
+      return std::find(handed.begin(), handed.end(), "sub/lost.txt") != handed.end();
+    });
+  }
+  watch->Stop();
+  EXPECT_NE(std::find(handed.begin(), handed.end(), "sub/lost.txt"), handed.end());
+  EXPECT_EQ(std::find(handed.begin(), handed.end(), "unread.txt"), handed.end());
 }
 
 TEST_F(ChangeWatchingTest, AFolderThatCannotBeWatchedIsAnError) {
