@@ -21,12 +21,17 @@ std::string_view BareName(std::string_view relative_path) {
 
 }  // namespace
 
+// The watch does not exist yet when the catalog is read, so that read is not
+// reported.
 CacheGuard::CacheGuard(platform::FileSystem& files, platform::ChangeWatching& watching,
                        GameHandoff& game, const std::string& cache_folder,
                        std::chrono::milliseconds echo_window)
-    : files_(files), watching_(watching), game_(game), echo_window_(echo_window) {
-  // The watch does not exist yet, so this read of the catalog is not reported.
-  cache_catalog_ = ManifestReader::ReadFileCatalog(cache_folder, files_);
+    : files_(files),
+      watching_(watching),
+      game_(game),
+      echo_window_(echo_window),
+      cache_catalog_(ManifestReader::ReadFileCatalog(cache_folder, files)),
+      catalog_search_(cache_catalog_) {
   StartCacheWatcher(cache_folder);
 }
 
@@ -53,17 +58,8 @@ bool CacheGuard::MatchesChangedFile(const FileEntry& entry, std::string_view bar
 
 const CacheGuard::FileEntry* CacheGuard::SelectEntry(std::string_view bare_name) {
   const auto [memo, first_time] = selected_.try_emplace(std::string(bare_name), nullptr);
-  if (!first_time) return memo->second;
-  // An absent catalog or list is an empty one; absent entries and entries
-  // without a name are passed over.
-  if (cache_catalog_ && cache_catalog_->Catalog()) {
-    for (const std::shared_ptr<FileEntry>& entry : *cache_catalog_->Catalog()) {
-      if (entry && MatchesChangedFile(*entry, bare_name)) {
-        memo->second = entry.get();
-        break;
-      }
-    }
-  }
+  // The first entry for which MatchesChangedFile holds.
+  if (first_time) memo->second = catalog_search_.FirstHolding(bare_name);
   return memo->second;
 }
 

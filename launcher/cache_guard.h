@@ -10,8 +10,9 @@
 // once.
 //
 // How it keeps up with a game that reads all the time:
-// - The entry that a bare name selects is searched for once and remembered:
-//   the catalog does not change during the run, so the answer stays exact.
+// - The entry that a bare name selects is searched for once, in the names laid
+//   out end to end (launcher/catalog_search.h), and remembered: the catalog
+//   does not change during the run, so the answer stays exact.
 // - A file found intact is not hashed again while it keeps that version
 //   (platform::ItemVersion: identity, size, write and change times), for
 //   reading it leaves its version as it was, and the guard's own hash is such
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "launcher/catalog_search.h"
 #include "launcher/game_handoff.h"
 #include "manifest/records.h"
 #include "platform/change_watching.h"
@@ -94,8 +96,8 @@ class CacheGuard {
   // RaiseHandlerFailure.
   void OnChanged(const platform::ChangeEvent& event);
 
-  // The first entry, in list order, that a change of `bare_name` selects;
-  // null for none.
+  // The first entry, in list order, that a change of `bare_name` selects
+  // (MatchesChangedFile); null for none.
   const FileEntry* SelectEntry(std::string_view bare_name);
 
   // Whether the file at `path` with `version` is known intact, so that
@@ -107,7 +109,8 @@ class CacheGuard {
   GameHandoff& game_;
   const std::chrono::milliseconds echo_window_;
   // Written before watching starts; read by the handler without a lock.
-  std::shared_ptr<FileCatalog> cache_catalog_;
+  const std::shared_ptr<FileCatalog> cache_catalog_;
+  const CatalogSearch catalog_search_;
   std::atomic<bool> integrity_failed_{false};
   // The handler's alone: the entry each bare name selected (null: none) ...
   std::unordered_map<std::string, const FileEntry*> selected_;
