@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "manifest/json_converter.h"
-#include "manifest/records.h"
-#include "manifest/type_mapping.h"
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 
+class Converter;
 class JsonSettings;
+class TypeMapping;
 
 // Turns a member's name into its JSON key.
 class NamingPolicy {
@@ -26,7 +26,9 @@ class NamingPolicy {
 };
 
 // Camel case: the name with its first letter in lower case
-// ("ManifestVersion" gives "manifestVersion"). One shared object.
+// ("ManifestVersion" gives "manifestVersion").
+std::string CamelCase(std::string_view name);
+// The naming policy that applies CamelCase. One shared object.
 const std::shared_ptr<const NamingPolicy>& CamelCaseNaming();
 
 // Answers, for a type and a settings object, with that type's mapping bound

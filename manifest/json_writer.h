@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/records.h"
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 
