@@ -311,7 +311,7 @@ RecordOperations RecordOperationsOf() {
     operations.construct = &ConstructRecord<R>;
     operations.arguments = &ArgumentInfos<R>;
   }
-  operations.members = [](const JsonSettings&) { return MemberInfos<R>(); };
+  operations.members = [](const MappingScope&) { return MemberInfos<R>(); };
   operations.read_object = &ReadRecordObject<R>;
   return operations;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "manifest/json_settings.h"
+#include "manifest/json_converter.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "manifest/json_converter.h"
-#include "manifest/type_mapping.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "manifest/record_table.h"
+#include "manifest/type_mapping.h"
 
 namespace Pellmor::TessaryCommon {
 
 class Converter;
 class JsonSettings;
-class TypeMapping;
 
 // Turns a member's name into its JSON key.
 class NamingPolicy {
@@ -62,7 +62,7 @@ class WriteHandlerSettingsCheck {
 // Once locked, every change raises ErrorKind::kInvalidOperation, and the
 // object hands out mappings: the first request for a type asks the source of
 // mappings, later requests return the mapping it holds.
-class JsonSettings {
+class JsonSettings final : public MappingScope {
  public:
   static constexpr int kDefaultMaxDepth = 64;
 
@@ -80,7 +80,7 @@ class JsonSettings {
   void SetNamingPolicy(std::shared_ptr<const NamingPolicy> policy);
 
   // The most objects and arrays open at once, when reading and writing.
-  int max_depth() const { return max_depth_; }
+  int max_depth() const override { return max_depth_; }
   void SetMaxDepth(int depth);
 
   // The converter list; an entry may be empty (null).
@@ -96,17 +96,17 @@ class JsonSettings {
   void Lock();
 
   // The key of the member called `member_name` under the naming policy.
-  std::string KeyOf(std::string_view member_name) const;
+  std::string KeyOf(std::string_view member_name) const override;
 
   // The mapping of `type`, or null when the source has none. The object
   // must be locked.
   TypeMapping* FindMapping(TypeIdentity type) const;
   // The same, raising ErrorKind::kInvalidOperation when there is none.
-  TypeMapping& Mapping(TypeIdentity type) const;
+  TypeMapping& Mapping(TypeIdentity type) const override;
 
   // Whether record and list mappings bound to this object may use their
   // write handlers: asked of the source once, then remembered.
-  bool WriteHandlersUsable() const;
+  bool WriteHandlersUsable() const override;
 
  private:
   void CheckUnlocked() const;

@@ -4,17 +4,17 @@
 #include <string>
 #include <utility>
 
-#include "manifest/json_settings.h"
+#include "manifest/json_converter.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 
 TypeMapping::TypeMapping(MappingKind kind, TypeIdentity type, std::string name,
-                         const JsonSettings& settings)
+                         const MappingScope& settings)
     : kind_(kind), type_(type), name_(std::move(name)), settings_(&settings) {}
 
 std::shared_ptr<TypeMapping> TypeMapping::ForValue(TypeIdentity type, std::string name,
-                                                   const JsonSettings& settings,
+                                                   const MappingScope& settings,
                                                    std::shared_ptr<Converter> converter,
                                                    bool generated) {
   std::shared_ptr<TypeMapping> mapping(
@@ -25,7 +25,7 @@ std::shared_ptr<TypeMapping> TypeMapping::ForValue(TypeIdentity type, std::strin
 }
 
 std::shared_ptr<TypeMapping> TypeMapping::ForRecord(MappingKind kind, TypeIdentity type,
-                                                    std::string name, const JsonSettings& settings,
+                                                    std::string name, const MappingScope& settings,
                                                     const RecordOperations& operations,
                                                     WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(new TypeMapping(kind, type, std::move(name), settings));
@@ -36,7 +36,7 @@ std::shared_ptr<TypeMapping> TypeMapping::ForRecord(MappingKind kind, TypeIdenti
 }
 
 std::shared_ptr<TypeMapping> TypeMapping::ForList(TypeIdentity type, std::string name,
-                                                  const JsonSettings& settings,
+                                                  const MappingScope& settings,
                                                   const ListOperations& operations,
                                                   WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(

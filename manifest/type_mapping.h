@@ -9,17 +9,34 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/json_converter.h"
 #include "manifest/mapped_value.h"
 #include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 
+class Converter;
 class DocumentReader;
 class JsonSettings;
 class JsonWriter;
 class SerializerContext;
 class TypeMapping;
+
+// What a mapping asks of the settings object it is bound to (JsonSettings,
+// which holds the mappings): the mappings of other types, the keys of
+// members, whether write handlers may be used, the nesting limit.
+class MappingScope {
+ public:
+  virtual ~MappingScope() = default;
+  // The mapping of `type` under these settings; raises
+  // ErrorKind::kInvalidOperation when there is none.
+  virtual TypeMapping& Mapping(TypeIdentity type) const = 0;
+  // The key of the member called `member_name`.
+  virtual std::string KeyOf(std::string_view member_name) const = 0;
+  // Whether record and list mappings may use their write handlers.
+  virtual bool WriteHandlersUsable() const = 0;
+  // The most objects and arrays open at once, when reading and writing.
+  virtual int max_depth() const = 0;
+};
 
 enum class MappingKind {
   kValue,             // read and written whole through one converter
@@ -55,7 +72,7 @@ struct ArgumentInfo {
   MappedValue zero_value;  // what the argument gets when its key is missing
 };
 
-using PropInitFunction = std::vector<MemberInfo> (*)(const JsonSettings& settings);
+using PropInitFunction = std::vector<MemberInfo> (*)(const MappingScope& settings);
 using CtorParamInitFunction = std::vector<ArgumentInfo> (*)();
 using WriteHandler = void (*)(JsonWriter& writer, const MappedValue& value);
 
@@ -100,22 +117,22 @@ class TypeMapping {
     MemberInfo info_;
     std::string key_;
     int argument_ = -1;
-    const JsonSettings* settings_ = nullptr;
+    const MappingScope* settings_ = nullptr;
     mutable std::atomic<const TypeMapping*> mapping_{nullptr};
   };
 
   // A value mapping around `converter`; `generated` when the converter is the
   // facility's own for the type, not one registered in the settings.
   static std::shared_ptr<TypeMapping> ForValue(TypeIdentity type, std::string name,
-                                               const JsonSettings& settings,
+                                               const MappingScope& settings,
                                                std::shared_ptr<Converter> converter,
                                                bool generated);
   static std::shared_ptr<TypeMapping> ForRecord(MappingKind kind, TypeIdentity type,
-                                                std::string name, const JsonSettings& settings,
+                                                std::string name, const MappingScope& settings,
                                                 const RecordOperations& operations,
                                                 WriteHandler writer);
   static std::shared_ptr<TypeMapping> ForList(TypeIdentity type, std::string name,
-                                              const JsonSettings& settings,
+                                              const MappingScope& settings,
                                               const ListOperations& operations,
                                               WriteHandler writer);
 
@@ -126,7 +143,8 @@ class TypeMapping {
   TypeIdentity type() const { return type_; }
   // The type's name for messages ("ZemraManifest", "list of FileEntry", ...).
   const std::string& name() const { return name_; }
-  const JsonSettings& settings() const { return *settings_; }
+  // The settings object the mapping is bound to.
+  const MappingScope& settings() const { return *settings_; }
   const SerializerContext* origin() const { return origin_; }
   // True when nothing was changed after the origin was recorded.
   bool unchanged() const { return unchanged_; }
@@ -179,13 +197,13 @@ class TypeMapping {
   void Write(JsonWriter& writer, const MappedValue& value) const;
 
  private:
-  TypeMapping(MappingKind kind, TypeIdentity type, std::string name, const JsonSettings& settings);
+  TypeMapping(MappingKind kind, TypeIdentity type, std::string name, const MappingScope& settings);
   void Complete() const;
 
   const MappingKind kind_;
   const TypeIdentity type_;
   const std::string name_;
-  const JsonSettings* const settings_;
+  const MappingScope* const settings_;
   const SerializerContext* origin_ = nullptr;
   bool unchanged_ = false;
   bool generated_ = false;
