@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   blake3_hasher_init(&hasher);
   unsigned char block[4096];
   ssize_t got;
-  while ((got = read(file, block, sizeof block)) > 0) blake3_hasher_update(&hasher, block, (size_t)got);
+  while ((got = read(file, block, sizeof block)) > 0)
+    blake3_hasher_update(&hasher, block, (size_t)got);
   if (got < 0) {
     perror(argv[1]);
     return 1;

@@ -38,8 +38,8 @@ struct Node {
 
   bool structured() const { return kind == Kind::kObject || kind == Kind::kArray; }
   const char* Describe() const {
-    static constexpr const char* kNames[] = {"null",   "a boolean", "a number", "a number",
-                                             "a number", "a string", "an object", "an array"};
+    static constexpr const char* kNames[] = {"null",     "a boolean", "a number",  "a number",
+                                             "a number", "a string",  "an object", "an array"};
     return kNames[static_cast<int>(kind)];
   }
 };
@@ -160,8 +160,8 @@ std::string WithoutOverflowingNumbers(std::string_view text) {
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       std::size_t end = i;
-      while (end < text.size() && std::string_view("+-.eE0123456789").find(text[end]) !=
-                                      std::string_view::npos) {
+      while (end < text.size() &&
+             std::string_view("+-.eE0123456789").find(text[end]) != std::string_view::npos) {
         ++end;
       }
       const std::string token(text.substr(i, end - i));

@@ -113,13 +113,14 @@ auto& RecordOf(O& object) {
 
 template <class R, std::size_t I>
 MappedValue GetMember(const Object& object) {
-  return ValueOf<MemberValueAt<R, I>>::Wrap((RecordOf<R>(object).*std::get<I>(kEntry<R>).get)());
+  constexpr auto get = std::get<I>(kEntry<R>).get;
+  return ValueOf<MemberValueAt<R, I>>::Wrap((RecordOf<R>(object).*get)());
 }
 
 template <class R, std::size_t I>
 void SetMember(Object& object, MappedValue value) {
-  (RecordOf<R>(object).*std::get<I>(kEntry<R>).set)(
-      ValueOf<MemberValueAt<R, I>>::Take(std::move(value)));
+  constexpr auto set = std::get<I>(kEntry<R>).set;
+  (RecordOf<R>(object).*set)(ValueOf<MemberValueAt<R, I>>::Take(std::move(value)));
 }
 
 // A positional record's members are fixed at construction.
@@ -143,28 +144,38 @@ MemberInfo MemberInfoAt() {
   return info;
 }
 
+template <class R>
+using MemberIndices = std::make_index_sequence<kMemberCount<R>>;
+
 // The member table of R's mapping, in declaration order.
+template <class R, std::size_t... I>
+std::vector<MemberInfo> MemberInfos(std::index_sequence<I...> /*members*/) {
+  return {MemberInfoAt<R, I>()...};
+}
 template <class R>
 std::vector<MemberInfo> MemberInfos() {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::vector<MemberInfo>{MemberInfoAt<R, I>()...};
-  }(std::make_index_sequence<kMemberCount<R>>());
+  return MemberInfos<R>(MemberIndices<R>());
+}
+
+template <class R, std::size_t I>
+ArgumentInfo ArgumentInfoAt() {
+  return ArgumentInfo{std::get<I>(kEntry<R>).name, ValueOf<MemberValueAt<R, I>>::Identity(),
+                      static_cast<int>(I), false, ZeroOf<MemberValueAt<R, I>>()};
 }
 
 // The argument table of a positional record: one argument per member, in
 // declaration order, none with a default value.
+template <class R, std::size_t... I>
+std::vector<ArgumentInfo> ArgumentInfos(std::index_sequence<I...> /*members*/) {
+  return {ArgumentInfoAt<R, I>()...};
+}
 template <class R>
 std::vector<ArgumentInfo> ArgumentInfos() {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::vector<ArgumentInfo>{ArgumentInfo{std::get<I>(kEntry<R>).name,
-                                                  ValueOf<MemberValueAt<R, I>>::Identity(),
-                                                  static_cast<int>(I), false,
-                                                  ZeroOf<MemberValueAt<R, I>>()}...};
-  }(std::make_index_sequence<kMemberCount<R>>());
+  return ArgumentInfos<R>(MemberIndices<R>());
 }
 
 // The values of a positional record's construction arguments.
-template <class R, class Indices = std::make_index_sequence<kMemberCount<R>>>
+template <class R, class Indices = MemberIndices<R>>
 struct SlotsOf;
 template <class R, std::size_t... I>
 struct SlotsOf<R, std::index_sequence<I...>> {
@@ -178,11 +189,14 @@ std::shared_ptr<Record> CreateRecord() {
   return std::make_shared<R>();
 }
 
+template <class R, std::size_t... I>
+std::shared_ptr<Record> ConstructRecord(std::vector<MappedValue>& slots,
+                                        std::index_sequence<I...> /*members*/) {
+  return std::make_shared<R>(ValueOf<MemberValueAt<R, I>>::Take(std::move(slots[I]))...);
+}
 template <class R>
 std::shared_ptr<Record> ConstructRecord(std::vector<MappedValue>& slots) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::make_shared<R>(ValueOf<MemberValueAt<R, I>>::Take(std::move(slots[I]))...);
-  }(std::make_index_sequence<kMemberCount<R>>());
+  return ConstructRecord<R>(slots, MemberIndices<R>());
 }
 
 template <class T>
@@ -253,16 +267,13 @@ T ReadMemberValue(DocumentReader& reader, const TypeMapping::BoundMember& member
 
 // Reads the value of member `index` of R and hands it to `store` with the
 // member's index as a compile-time constant.
-template <class R, class Store>
+template <class R, class Store, std::size_t... I>
 void ReadMemberAt(DocumentReader& reader, const TypeMapping& mapping, std::size_t index,
-                  Store&& store) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((index == I &&
-            (store(std::integral_constant<std::size_t, I>(),
-                   ReadMemberValue<MemberValueAt<R, I>>(reader, mapping.Members()[I])),
-             true)) ||
-           ...);
-  }(std::make_index_sequence<kMemberCount<R>>());
+                  Store& store, std::index_sequence<I...> /*members*/) {
+  (void)((index == I && (store(std::integral_constant<std::size_t, I>(),
+                               ReadMemberValue<MemberValueAt<R, I>>(reader, mapping.Members()[I])),
+                         true)) ||
+         ...);
 }
 
 // The members of an object of R whose '{' has been read, through its '}':
@@ -273,7 +284,7 @@ template <class R>
 std::shared_ptr<Record> ReadRecordObject(DocumentReader& reader, const TypeMapping& mapping) {
   JsonScanner& scanner = reader.scanner();
   const auto& members = mapping.Members();
-  const auto read_members = [&](auto&& store) {
+  const auto read_members = [&](auto& store) {
     if (scanner.CloseIfNext('}')) return;
     do {
       const std::string_view key = scanner.ReadKey();
@@ -281,21 +292,25 @@ std::shared_ptr<Record> ReadRecordObject(DocumentReader& reader, const TypeMappi
       if (member == nullptr) {
         scanner.SkipValue();
       } else {
-        ReadMemberAt<R>(reader, mapping, static_cast<std::size_t>(member - members.data()), store);
+        ReadMemberAt<R>(reader, mapping, static_cast<std::size_t>(member - members.data()), store,
+                        MemberIndices<R>());
       }
     } while (scanner.NextIn('}'));
   };
   if constexpr (IsSettable<R>()) {
     auto record = std::make_shared<R>();
-    read_members([&record](auto index, auto&& value) {
-      (record.get()->*std::get<decltype(index)::value>(kEntry<R>).set)(std::forward<decltype(value)>(value));
-    });
+    auto store = [&record](auto index, auto&& value) {
+      constexpr auto set = std::get<decltype(index)::value>(kEntry<R>).set;
+      (record.get()->*set)(std::forward<decltype(value)>(value));
+    };
+    read_members(store);
     return record;
   } else {
     typename SlotsOf<R>::Type slots;
-    read_members([&slots](auto index, auto&& value) {
+    auto store = [&slots](auto index, auto&& value) {
       std::get<decltype(index)::value>(slots) = std::forward<decltype(value)>(value);
-    });
+    };
+    read_members(store);
     return std::apply([](auto&... values) { return std::make_shared<R>(std::move(values)...); },
                       slots);
   }

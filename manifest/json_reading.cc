@@ -125,7 +125,8 @@ MappedValue DocumentReader::ReadScalar(const TypeMapping& mapping, Place place) 
     case '{':
     case '[':
       scanner_.Open();  // the level counts before the kind is refused
-      FailAt(offset, place, std::string(KindOfValue(next)) + " cannot be read as " + mapping.name());
+      FailAt(offset, place,
+             std::string(KindOfValue(next)) + " cannot be read as " + mapping.name());
     case '"':
       scalar.kind = JsonScalar::Kind::kString;
       scalar.text = std::string(scanner_.ReadString());

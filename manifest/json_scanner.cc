@@ -31,7 +31,8 @@ const char* EndOfPlainRun(const char* at, const char* end) {
   while (end - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    const std::uint64_t stops = BytesEqual(word, '"') | BytesEqual(word, '\\') | BytesBelow(word, 0x20);
+    const std::uint64_t stops =
+        BytesEqual(word, '"') | BytesEqual(word, '\\') | BytesBelow(word, 0x20);
     if (stops != 0) {
       // The text is read in memory order; the lowest flagged bit is the
       // first stop on a little-endian machine, which both targets are.
@@ -44,6 +45,8 @@ const char* EndOfPlainRun(const char* at, const char* end) {
   return at;
 }
 
+// The character at `offset` for messages: itself when it is printable ASCII,
+// else its code point.
 std::string Describe(std::string_view text, std::size_t offset) {
   if (offset >= text.size()) return "the end of the text";
   const auto byte = static_cast<unsigned char>(text[offset]);
@@ -80,12 +83,14 @@ void JsonScanner::Fail(std::size_t offset, const std::string& what) const {
                         "Invalid JSON at byte " + std::to_string(offset) + ": " + what);
 }
 
+std::string JsonScanner::DescribeAt(std::size_t offset) const {
+  return Describe(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)), offset);
+}
+
 void JsonScanner::FailUnexpected(const char* expected) {
   Peek();
   const std::size_t offset = Offset();
-  Fail(offset, std::string(expected) + " expected, found " +
-                   Describe(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)),
-                            offset));
+  Fail(offset, std::string(expected) + " expected, found " + DescribeAt(offset));
 }
 
 void JsonScanner::Open() {
@@ -143,9 +148,7 @@ std::string_view JsonScanner::ReadEscaped(const char* start) {
       return unescaped_;
     }
     if (c != '\\') {
-      Fail(Offset(), Describe(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)),
-                              Offset()) +
-                         " must be escaped inside a string");
+      Fail(Offset(), DescribeAt(Offset()) + " must be escaped inside a string");
     }
     const char* escape = next_;
     if (end_ - next_ < 2) Fail(Offset(), "the text ends inside a string");
@@ -204,7 +207,8 @@ std::string_view JsonScanner::ReadEscaped(const char* start) {
 
 // The UTF-16 code unit of the \uXXXX escape at `escape`.
 char32_t JsonScanner::ReadEscapeUnit(const char* escape) {
-  if (end_ - escape < 6) Fail(static_cast<std::size_t>(escape - begin_), "an incomplete \\u escape");
+  if (end_ - escape < 6)
+    Fail(static_cast<std::size_t>(escape - begin_), "an incomplete \\u escape");
   char32_t unit = 0;
   for (int i = 2; i < 6; ++i) {
     const int digit = HexDigit(escape[i]);
@@ -314,9 +318,7 @@ void JsonScanner::SkipValue() {
 
 void JsonScanner::ExpectEnd() {
   if (Peek() == kEnd) return;
-  Fail(Offset(), Describe(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)),
-                          Offset()) +
-                     " after the top-level value");
+  Fail(Offset(), DescribeAt(Offset()) + " after the top-level value");
 }
 
 bool Int32FromToken(std::string_view token, std::int32_t& value) {

@@ -71,6 +71,7 @@ class JsonScanner {
 
  private:
   static bool IsWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  std::string DescribeAt(std::size_t offset) const;
   void ReadLiteral(std::string_view literal);
   std::string_view ReadEscaped(const char* start);
   char32_t ReadEscapeUnit(const char* escape);

@@ -22,7 +22,8 @@ class CamelCaseNamingPolicy final : public NamingPolicy {
 
 std::string CamelCase(std::string_view name) {
   std::string key(name);
-  if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z') key[0] = static_cast<char>(key[0] - 'A' + 'a');
+  if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z')
+    key[0] = static_cast<char>(key[0] - 'A' + 'a');
   return key;
 }
 

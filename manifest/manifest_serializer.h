@@ -33,7 +33,9 @@ class ManifestSerializer final
   TypeMapping& ZemraManifestMapping() { return RootMappingOf<ZemraManifest>(); }
 
   // The creation operations, named for their types.
-  std::shared_ptr<TypeMapping> Create_Boolean(const JsonSettings& s) const { return Create<bool>(s); }
+  std::shared_ptr<TypeMapping> Create_Boolean(const JsonSettings& s) const {
+    return Create<bool>(s);
+  }
   std::shared_ptr<TypeMapping> Create_ZemraManifest(const JsonSettings& s) const {
     return Create<ZemraManifest>(s);
   }

@@ -185,7 +185,8 @@ class TableRecord : public Record {
     constexpr std::uint32_t kMultiplier = 0xA5555529u;  // -1521134295
     auto h = static_cast<std::uint32_t>(TypeHashSeed(typeid(R)));
     ForEachMember<R>([&](const auto& entry) {
-      h = h * kMultiplier + static_cast<std::uint32_t>(record_values::MemberHash((Self().*entry.get)()));
+      h = h * kMultiplier +
+          static_cast<std::uint32_t>(record_values::MemberHash((Self().*entry.get)()));
     });
     return static_cast<std::int32_t>(h);
   }

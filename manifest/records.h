@@ -169,9 +169,8 @@ class ZemraManifest : public TableRecord<ZemraManifest> {
   OptionalString game_version_ = std::string();
   std::shared_ptr<BootConfig> boot_info_ = std::make_shared<BootConfig>();
   std::shared_ptr<PackageConfig> config_ = std::make_shared<PackageConfig>();
-  std::shared_ptr<PackageCatalog> package_list_ =
-      std::make_shared<PackageCatalog>(std::make_shared<RecordList<Package>>(),
-                                       std::make_shared<RecordList<Package>>());
+  std::shared_ptr<PackageCatalog> package_list_ = std::make_shared<PackageCatalog>(
+      std::make_shared<RecordList<Package>>(), std::make_shared<RecordList<Package>>());
   std::shared_ptr<RecordList<FileEntry>> bin_file_list_ = std::make_shared<RecordList<FileEntry>>();
 };
 

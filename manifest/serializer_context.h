@@ -224,15 +224,14 @@ class DocumentContext : public SerializerContext {
       operations.create = &generated::CreateList<Element>;
       operations.append = &generated::AppendElement<Element>;
       operations.element_type = typeid(Element);
-      return TypeMapping::ForList(typeid(T), std::string("list of ") + Element::kTypeName,
-                                  settings, operations,
-                                  &generated::WriteListValue<Self, Element>);
+      return TypeMapping::ForList(typeid(T), std::string("list of ") + Element::kTypeName, settings,
+                                  operations, &generated::WriteListValue<Self, Element>);
     } else {
-      return TypeMapping::ForRecord(
-          generated::IsSettable<T>() ? MappingKind::kSettableRecord
-                                     : MappingKind::kPositionalRecord,
-          typeid(T), T::kTypeName, settings, generated::RecordOperationsOf<T>(),
-          &generated::WriteRecordValue<Self, T>);
+      return TypeMapping::ForRecord(generated::IsSettable<T>() ? MappingKind::kSettableRecord
+                                                               : MappingKind::kPositionalRecord,
+                                    typeid(T), T::kTypeName, settings,
+                                    generated::RecordOperationsOf<T>(),
+                                    &generated::WriteRecordValue<Self, T>);
     }
   }
 

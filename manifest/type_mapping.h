@@ -84,8 +84,8 @@ struct RecordOperations {
   std::shared_ptr<Record> (*construct)(std::vector<MappedValue>& arguments) = nullptr;
   PropInitFunction members = nullptr;
   CtorParamInitFunction arguments = nullptr;
-  std::shared_ptr<Record> (*read_object)(DocumentReader& reader, const TypeMapping& mapping) =
-      nullptr;
+  std::shared_ptr<Record> (*read_object)(DocumentReader& reader,
+                                         const TypeMapping& mapping) = nullptr;
 };
 
 // What a list mapping is made of.
