@@ -44,21 +44,23 @@ using RecordList = std::vector<std::shared_ptr<T>>;
 class Object {
  public:
   virtual ~Object() = default;
-  virtual std::string ToText() const;                 // slot 0
-  virtual bool EqualsAny(const Object* other) const;  // slot 1
-  virtual std::int32_t GetHashValue() const;          // slot 2
+  virtual std::string ToText() const;
+  virtual bool EqualsAny(const Object* other) const;
+  virtual std::int32_t GetHashValue() const;
 };
 
-// The base shared by the seven records. Equality and hash value work member
-// by member in declaration order; lists compare by identity.
+// The base shared by the seven records, adding three operations after the
+// three of every object. Equality and hash value work member by member in
+// declaration order; lists compare by identity.
 class Record : public Object {
  public:
   std::string ToText() const override;
   bool EqualsAny(const Object* other) const override;
   std::int32_t GetHashValue() const override = 0;
-  virtual TypeIdentity GetTypeIdentity() const = 0;            // slot 3
-  virtual bool AppendMembers(std::string& buffer) const = 0;   // slot 4
-  virtual bool EqualsSameType(const Record* other) const = 0;  // slot 5
+  virtual TypeIdentity GetTypeIdentity() const = 0;
+  // Appends every member's text literal and value; true when it appended.
+  virtual bool AppendMembers(std::string& buffer) const = 0;
+  virtual bool EqualsSameType(const Record* other) const = 0;
   // The type's simple name ("ZemraManifest", "FileEntry", ...).
   virtual const char* TypeName() const = 0;
 };
