@@ -123,8 +123,9 @@ void SetMember(Object& object, MappedValue value) {
   (RecordOf<R>(object).*set)(ValueOf<MemberValueAt<R, I>>::Take(std::move(value)));
 }
 
-// A positional record's members are fixed at construction.
-inline void RefuseInitOnly(Object&, MappedValue) {
+// A positional record's members are fixed at construction. Its signature is
+// that of every write accessor.
+inline void RefuseInitOnly(Object&, MappedValue) {  // NOLINT(performance-unnecessary-value-param)
   throw platform::Error(platform::ErrorKind::kInvalidOperation,
                         "Setting init-only properties is not supported in generated mappings.");
 }

@@ -253,9 +253,7 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
       R"({"binFileList":[null,]})",
       "{'manifestVersion':1}",
       R"({manifestVersion:1})",
-      R"({"gameVersion":"a)"
-      "\x01"
-      R"("})",
+      "{\"gameVersion\":\"a\x01\"}",
       R"({"gameVersion":tru})",
       // A byte-order mark is no whitespace.
       "\xEF\xBB\xBF{}",
