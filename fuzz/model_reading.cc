@@ -249,8 +249,7 @@ std::shared_ptr<Record> ReadRecord(const Node& value, const TypeMapping& mapping
 
 MappedValue ReadValue(const Node& value, const TypeMapping& mapping) {
   switch (mapping.kind()) {
-    case MappingKind::kValue:
-      return ReadScalar(value, mapping);
+    case MappingKind::kValue: return ReadScalar(value, mapping);
     case MappingKind::kList: {
       if (value.kind == Node::Kind::kNull) return ListValue{nullptr, mapping.type()};
       if (value.kind != Node::Kind::kArray) WrongKind("an array", value);

@@ -6,9 +6,9 @@ namespace launcher {
 namespace {
 
 [[noreturn]] void Refuse(const CacheDeletionCheck& check, const std::string& reason) {
-  throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                        "refusing to delete the cache folder '" + check.cache_folder + "': " +
-                            reason);
+  throw platform::Error(
+      platform::ErrorKind::kInvalidOperation,
+      "refusing to delete the cache folder '" + check.cache_folder + "': " + reason);
 }
 
 }  // namespace
@@ -24,7 +24,8 @@ void RefuseUnsafeCacheDeletion(platform::PathStyle style, const CacheDeletionChe
   if (check.base_folder) {
     const std::string& base = *check.base_folder;
     if (base.empty()) Refuse(check, "its base folder is unknown");
-    if (!platform::IsSameOrInside(style, base, cache) || platform::IsSameOrInside(style, cache, base)) {
+    if (!platform::IsSameOrInside(style, base, cache) ||
+        platform::IsSameOrInside(style, cache, base)) {
       Refuse(check, "it does not lie below its base folder '" + base + "'");
     }
   }

@@ -25,21 +25,14 @@ std::string Where(DocumentReader::Place place) {
 // can begin with it.
 const char* KindOfValue(int next) {
   switch (next) {
-    case '{':
-      return "an object";
-    case '[':
-      return "an array";
-    case '"':
-      return "a string";
+    case '{': return "an object";
+    case '[': return "an array";
+    case '"': return "a string";
     case 't':
-    case 'f':
-      return "a boolean";
-    case 'n':
-      return "null";
-    case '-':
-      return "a number";
-    default:
-      return next >= '0' && next <= '9' ? "a number" : nullptr;
+    case 'f': return "a boolean";
+    case 'n': return "null";
+    case '-': return "a number";
+    default: return next >= '0' && next <= '9' ? "a number" : nullptr;
   }
 }
 
@@ -81,12 +74,9 @@ void DocumentReader::CountElement() {
 
 MappedValue DocumentReader::ReadValue(const TypeMapping& mapping, Place place) {
   switch (mapping.kind()) {
-    case MappingKind::kValue:
-      return ReadScalar(mapping, place);
-    case MappingKind::kList:
-      return ReadList(mapping, place);
-    default:
-      break;
+    case MappingKind::kValue: return ReadScalar(mapping, place);
+    case MappingKind::kList: return ReadList(mapping, place);
+    default: break;
   }
   const int next = scanner_.Peek();
   if (next == 'n') {
@@ -136,9 +126,7 @@ MappedValue DocumentReader::ReadScalar(const TypeMapping& mapping, Place place) 
       scalar.kind = JsonScalar::Kind::kBoolean;
       scalar.boolean = scanner_.ReadBoolean();
       break;
-    case 'n':
-      scanner_.ReadNull();
-      break;
+    case 'n': scanner_.ReadNull(); break;
     default: {
       if (KindOfValue(next) == nullptr) scanner_.FailUnexpected("a value");
       const JsonScanner::Number number = scanner_.ReadNumber();

@@ -155,24 +155,12 @@ std::string_view JsonScanner::ReadEscaped(const char* start) {
     switch (next_[1]) {
       case '"':
       case '\\':
-      case '/':
-        unescaped_ += next_[1];
-        break;
-      case 'b':
-        unescaped_ += '\b';
-        break;
-      case 'f':
-        unescaped_ += '\f';
-        break;
-      case 'n':
-        unescaped_ += '\n';
-        break;
-      case 'r':
-        unescaped_ += '\r';
-        break;
-      case 't':
-        unescaped_ += '\t';
-        break;
+      case '/': unescaped_ += next_[1]; break;
+      case 'b': unescaped_ += '\b'; break;
+      case 'f': unescaped_ += '\f'; break;
+      case 'n': unescaped_ += '\n'; break;
+      case 'r': unescaped_ += '\r'; break;
+      case 't': unescaped_ += '\t'; break;
       case 'u': {
         char32_t unit = ReadEscapeUnit(escape);
         next_ = escape + 6;
@@ -196,8 +184,7 @@ std::string_view JsonScanner::ReadEscaped(const char* start) {
         unescaped_.append(plain, next_);
         continue;
       }
-      default:
-        Fail(static_cast<std::size_t>(escape - begin_), "an invalid escape");
+      default: Fail(static_cast<std::size_t>(escape - begin_), "an invalid escape");
     }
     const char* plain = next_ + 2;
     next_ = EndOfPlainRun(plain, end_);
@@ -288,16 +275,10 @@ void JsonScanner::SkipValue() {
         SkipValue();
       } while (NextIn(']'));
       return;
-    case '"':
-      ReadString();
-      return;
+    case '"': ReadString(); return;
     case 't':
-    case 'f':
-      ReadBoolean();
-      return;
-    case 'n':
-      ReadNull();
-      return;
+    case 'f': ReadBoolean(); return;
+    case 'n': ReadNull(); return;
     case '-':
     case '0':
     case '1':
@@ -308,11 +289,8 @@ void JsonScanner::SkipValue() {
     case '6':
     case '7':
     case '8':
-    case '9':
-      ReadNumber();
-      return;
-    default:
-      FailUnexpected("a value");
+    case '9': ReadNumber(); return;
+    default: FailUnexpected("a value");
   }
 }
 

@@ -36,7 +36,7 @@ SplitPath Split(PathStyle style, std::string_view path) {
   const std::size_t root = RootLength(style, path);
   for (std::size_t i = 0; i < root; ++i) {
     const char c = path[i];
-    split.root += IsSeparator(style, c) ? Separator(style)
+    split.root += IsSeparator(style, c)          ? Separator(style)
                   : style == PathStyle::kWindows ? AsciiUpper(c)
                                                  : c;
   }

@@ -16,17 +16,12 @@ class Walk {
   bool Remove(const std::string& path, ItemKind kind) {
     try {
       switch (kind) {
-        case ItemKind::kFile:
-          primitives_.RemoveFile(path);
-          return true;
-        case ItemKind::kLink:
-          primitives_.RemoveLink(path);
-          return true;
+        case ItemKind::kFile: primitives_.RemoveFile(path); return true;
+        case ItemKind::kLink: primitives_.RemoveLink(path); return true;
         case ItemKind::kMountedVolume:
           primitives_.Unmount(path);
           return RemoveEmptied(path, /*content_removed=*/true);
-        case ItemKind::kFolder:
-          return RemoveEmptied(path, Empty(path));
+        case ItemKind::kFolder: return RemoveEmptied(path, Empty(path));
       }
     } catch (const Error&) {
       Keep(std::current_exception());
@@ -63,7 +58,7 @@ class Walk {
     const Removal removal = primitives_.RemoveFolder(folder);
     if (removal != Removal::kNotEmpty) return content_removed;
     if (content_removed) return true;  // items held open elsewhere go when released
-    return false;  // the failure below it is already kept
+    return false;                      // the failure below it is already kept
   }
 
   void Keep(std::exception_ptr failure) {
@@ -83,7 +78,8 @@ void DeleteTree(TreePrimitives& primitives, const std::string& full_path) {
   while (path.size() > RootLength(style, path) && IsSeparator(style, path.back())) path.pop_back();
   const std::optional<ItemKind> kind = primitives.KindOf(path);
   if (!kind) {
-    throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': the folder does not exist");
+    throw Error(ErrorKind::kPathNotFound,
+                "cannot delete '" + path + "': the folder does not exist");
   }
   if (*kind == ItemKind::kFile) {
     throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': it is not a folder");

@@ -70,12 +70,8 @@ class PosixFolders final : public Folders {
         path = AbsoluteVariable("XDG_DATA_HOME");
         if (path.empty()) path = Below(HomeFolder(), ".local/share");
         break;
-      case KnownFolder::kCommonAppData:
-        path = "/var/lib";
-        break;
-      case KnownFolder::kUserProfile:
-        path = HomeFolder();
-        break;
+      case KnownFolder::kCommonAppData: path = "/var/lib"; break;
+      case KnownFolder::kUserProfile: path = HomeFolder(); break;
     }
     path = WithoutTrailingSeparators(path);
     return SystemFileSystem().FolderExists(path) ? path : std::string();
@@ -83,7 +79,8 @@ class PosixFolders final : public Folders {
 
   std::string TemporaryFolder() override {
     const char* value = std::getenv("TMPDIR");
-    std::string folder = SystemFileSystem().FullPath(value != nullptr && value[0] != '\0' ? value : "/tmp");
+    std::string folder =
+        SystemFileSystem().FullPath(value != nullptr && value[0] != '\0' ? value : "/tmp");
     if (folder.back() != '/') folder += '/';
     return folder;
   }

@@ -3,6 +3,8 @@
 // followed. A folder on another device is a mount point; it is not entered
 // and, unlike on Windows, not unmounted either: it stays, as a failure.
 
+#include "platform/tree_deletion.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +20,6 @@
 #include "platform/platform.h"
 #include "platform/posix/errno_error.h"
 #include "platform/system_parts.h"
-#include "platform/tree_deletion.h"
 
 namespace platform {
 namespace {

@@ -3,6 +3,8 @@
 // removed with RemoveDirectoryW, which removes the link alone, and a mounted
 // volume is unmounted first. A file link is deleted like a file.
 
+#include "platform/tree_deletion.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -13,7 +15,6 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/system_parts.h"
-#include "platform/tree_deletion.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -24,9 +25,7 @@ using win32::Narrow;
 using win32::ThrowWin32Error;
 using win32::Widen;
 
-bool IsGone(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 std::wstring Native(const std::string& path) { return ExtendedPath(Widen(path)); }
 
@@ -34,6 +33,11 @@ struct FindCloser {
   void operator()(HANDLE find) const { ::FindClose(find); }
 };
 using FindHandle = std::unique_ptr<void, FindCloser>;
+
+// Owns what FindFirstFileExW returns; its failure value is no search to close.
+FindHandle OwnFind(HANDLE find) {
+  return FindHandle(find == INVALID_HANDLE_VALUE ? nullptr : find);
+}
 
 // Whether the mount-point reparse point at `path` carries a volume (rather
 // than being a junction to a folder).
@@ -59,10 +63,9 @@ class Win32TreePrimitives final : public TreePrimitives {
 
   std::optional<ItemKind> KindOf(const std::string& path) override {
     WIN32_FIND_DATAW found{};
-    FindHandle find(::FindFirstFileExW(Native(path).c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0));
-    if (find.get() == INVALID_HANDLE_VALUE) {
-      find.release();
+    const FindHandle find = OwnFind(::FindFirstFileExW(Native(path).c_str(), FindExInfoBasic,
+                                                       &found, FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
       const DWORD error = ::GetLastError();
       if (IsGone(error)) return std::nullopt;
       // A drive or share root has no entry of its own to find.
@@ -77,10 +80,10 @@ class Win32TreePrimitives final : public TreePrimitives {
 
   std::optional<std::vector<FolderItem>> List(const std::string& folder) override {
     WIN32_FIND_DATAW found{};
-    FindHandle find(::FindFirstFileExW((Native(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0));
-    if (find.get() == INVALID_HANDLE_VALUE) {
-      find.release();
+    const FindHandle find =
+        OwnFind(::FindFirstFileExW((Native(folder) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
       const DWORD error = ::GetLastError();
       if (IsGone(error)) return std::nullopt;
       ThrowWin32Error(error, "cannot list '" + folder + "'");

@@ -13,10 +13,14 @@ namespace {
 using platform::PathStyle;
 
 // The folders a Windows launcher at C:\Play\Title\Launcher protects.
-const std::vector<std::string> kProtected = {
-    R"(C:\Users\Ann\AppData\Roaming)", R"(C:\Users\Ann\AppData\Local)", R"(C:\ProgramData)",
-    R"(C:\Users\Ann)", R"(C:\Users\Ann\AppData\Local\Temp\)", R"(C:\Play\Title)",
-    R"(C:\Play\Title\Launcher)", ""};
+const std::vector<std::string> kProtected = {R"(C:\Users\Ann\AppData\Roaming)",
+                                             R"(C:\Users\Ann\AppData\Local)",
+                                             R"(C:\ProgramData)",
+                                             R"(C:\Users\Ann)",
+                                             R"(C:\Users\Ann\AppData\Local\Temp\)",
+                                             R"(C:\Play\Title)",
+                                             R"(C:\Play\Title\Launcher)",
+                                             ""};
 
 bool Refused(PathStyle style, const CacheDeletionCheck& check) {
   try {
@@ -38,7 +42,8 @@ TEST(CacheClearingTest, RefusesEveryFolderThatIsNotTheCachesOwn) {
   const Case cases[] = {
       // Desktop, relative CacheFolderPath.
       {R"(C:\Users\Ann\AppData\Local\Vendor\Cache)", R"(C:\Users\Ann\AppData\Local)", false},
-      {R"(C:\Users\Ann\AppData\Local\Temp\Vendor\Cache)", R"(C:\Users\Ann\AppData\Local\Temp\)", false},
+      {R"(C:\Users\Ann\AppData\Local\Temp\Vendor\Cache)", R"(C:\Users\Ann\AppData\Local\Temp\)",
+       false},
       {R"(C:\Users\Ann\AppData\Local)", R"(C:\Users\Ann\AppData\Local)", true},
       {R"(C:\Users\Ann\AppData\Local\Temp\)", R"(C:\Users\Ann\AppData\Local\Temp\)", true},
       {R"(C:\Users\Ann\AppData\Local\Other)", R"(C:\Users\Ann\AppData\Roaming)", true},

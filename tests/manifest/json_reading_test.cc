@@ -456,15 +456,9 @@ TEST(JsonReadingTest, HostileInputGivesJsonErrors) {
     for (int e = 0; e < edits; ++e) {
       const std::size_t at = random() % mutated.size();
       switch (random() % 3) {
-        case 0:
-          mutated[at] = alphabet[random() % alphabet.size()];
-          break;
-        case 1:
-          mutated.erase(at, 1 + random() % 8);
-          break;
-        default:
-          mutated.insert(at, 1, alphabet[random() % alphabet.size()]);
-          break;
+        case 0: mutated[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: mutated.erase(at, 1 + random() % 8); break;
+        default: mutated.insert(at, 1, alphabet[random() % alphabet.size()]); break;
       }
     }
     attempt(mutated);

@@ -24,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::support::TempFolder;
 
-// Sets or unsets an environment variable for the life of the object.
+// Sets or unsets an environment variable for the life of the object. The
+// tests change variables only while no other thread runs.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
@@ -47,6 +49,7 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
@@ -58,7 +61,8 @@ TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
   temp_.Write("target/folder/kept.txt", "k");
   const std::string kept_file = temp_.Write("target/file.txt", "k");
   temp_.Write("cache/GameData/a.js", "a");
-  fs::create_directory_symlink(temp_.Path("target/folder"), temp_.Path("cache/GameData/folder-link"));
+  fs::create_directory_symlink(temp_.Path("target/folder"),
+                               temp_.Path("cache/GameData/folder-link"));
   fs::create_symlink(kept_file, temp_.Path("cache/file-link"));
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
