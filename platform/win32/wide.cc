@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace platform::win32 {
 
@@ -67,12 +68,22 @@ void ThrowWin32Error(DWORD code, const std::string& what) {
   throw Error(kind, message, static_cast<std::int64_t>(code));
 }
 
+std::wstring WidePath(const std::string& path) {
+  RefuseNul(path);
+  return Widen(path);
+}
+
 std::wstring ExtendedPath(const std::wstring& full_path) {
-  if (full_path.size() < MAX_PATH - 12 || full_path.rfind(L"\\\\?\\", 0) == 0) {
-    return full_path;
-  }
+  if (full_path.rfind(L"\\\\?\\", 0) == 0) return full_path;
+  if (full_path.rfind(L"\\\\.\\", 0) == 0) return L"\\\\?\\" + full_path.substr(4);
   if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
   return L"\\\\?\\" + full_path;
+}
+
+std::string DisplayPath(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + Narrow(path.substr(8));
+  if (path.rfind(L"\\\\?\\", 0) == 0) return Narrow(path.substr(4));
+  return Narrow(path);
 }
 
 std::wstring FullPathName(const std::wstring& path) {

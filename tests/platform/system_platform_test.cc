@@ -61,13 +61,13 @@ TEST_F(SystemPlatformTest, DeletesAFolderTree) {
   temp_.MakeFolder("cache/empty");
   temp_.Write("beside.txt", "k");
 
-  system_.DeleteFolderTree(system_.FullPath(temp_.Path("cache")));
+  system_.DeleteFolderTree(system_.FullPath(temp_.Path("cache")), {});
   EXPECT_FALSE(fs::exists(temp_.Path("cache")));
   EXPECT_TRUE(fs::exists(temp_.Path("beside.txt")));
 }
 
 TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
-  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache")); }),
+  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache"), {}); }),
             ErrorKind::kPathNotFound);
 }
 

@@ -27,7 +27,7 @@ class TreeDeletionTest : public ::testing::Test {
   // The error DeleteFolderTree raises; fails the test when it raises none.
   Error DeletionError(const std::string& path) {
     try {
-      files_.DeleteFolderTree(path);
+      files_.DeleteFolderTree(path, {});
     } catch (const Error& error) {
       return error;
     }
@@ -39,7 +39,7 @@ class TreeDeletionTest : public ::testing::Test {
 };
 
 TEST_F(TreeDeletionTest, RemovesTheWholeTreeAndNothingBeside) {
-  files_.DeleteFolderTree(R"(C:\Cache\)");
+  files_.DeleteFolderTree(R"(C:\Cache\)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www\b.js)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
@@ -53,11 +53,11 @@ TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
   files_.AddLink(R"(C:\LinkedCache)");
   files_.AddFile(R"(C:\LinkedCache\target-content.txt)");
 
-  files_.DeleteFolderTree(R"(C:\Cache)");
+  files_.DeleteFolderTree(R"(C:\Cache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\linked)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\linked\target-content.txt)"));
   // A cache folder that is itself a link loses only the link.
-  files_.DeleteFolderTree(R"(C:\LinkedCache)");
+  files_.DeleteFolderTree(R"(C:\LinkedCache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\LinkedCache)"));
   EXPECT_TRUE(files_.Exists(R"(C:\LinkedCache\target-content.txt)"));
 }
@@ -80,7 +80,7 @@ TEST_F(TreeDeletionTest, VanishedItemsAndFoldersStillReportedBusyAreNoFailure) {
   files_.MakeVanishing(R"(C:\Cache\Empty)");
   files_.MakeLingering(R"(C:\Cache\GameData)");
   files_.MakeLingering(R"(C:\Cache)");
-  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)"));
+  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)", {}));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
 }
 

@@ -63,14 +63,14 @@ TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
 
-  system_.DeleteFolderTree(temp_.Path("cache"));
+  system_.DeleteFolderTree(temp_.Path("cache"), {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
   EXPECT_TRUE(fs::exists(kept_file));
 
   // A cache folder that is itself a link: only the link goes, also when the
   // path ends in a separator.
-  system_.DeleteFolderTree(temp_.Path("cache-link") + "/");
+  system_.DeleteFolderTree(temp_.Path("cache-link") + "/", {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
 }
@@ -105,7 +105,7 @@ TEST_F(PosixPlatformTest, AnUndeletableItemDoesNotStopTheWalk) {
   const std::string cache = temp_.Path("owned/cache");
   const int outcome = RunUnprivileged([&] {
     try {
-      SystemPlatform().DeleteFolderTree(cache);
+      SystemPlatform().DeleteFolderTree(cache, {});
       return 1;
     } catch (const Error& error) {
       const bool names_it = std::string(error.what()).find("inside.txt") != std::string::npos;
