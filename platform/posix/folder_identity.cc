@@ -16,18 +16,26 @@ namespace platform::posix {
 bool ItemStatus::IsFolder() const { return S_ISDIR(type); }
 bool ItemStatus::IsLink() const { return S_ISLNK(type); }
 
-std::optional<ItemStatus> StatusAt(int folder, const std::string& name, const std::string& path) {
+std::optional<ItemStatus> StatusAt(int folder, const std::string& name, int& error) {
+  error = 0;
   struct statx st {};
   const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.empty() ? AT_EMPTY_PATH : 0);
   if (::statx(folder, name.c_str(), flags, STATX_TYPE | STATX_INO | STATX_MNT_ID, &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowErrno(errno, "cannot examine '" + path + "'");
+    if (errno != ENOENT && errno != ENOTDIR) error = errno;
+    return std::nullopt;
   }
   ItemStatus status;
   status.identity.volume = ::makedev(st.stx_dev_major, st.stx_dev_minor);
   status.identity.index = st.stx_ino;
   if (st.stx_mask & STATX_MNT_ID) status.mount_id = st.stx_mnt_id;
   status.type = st.stx_mode & S_IFMT;
+  return status;
+}
+
+std::optional<ItemStatus> StatusAt(int folder, const std::string& name, const std::string& path) {
+  int error = 0;
+  std::optional<ItemStatus> status = StatusAt(folder, name, error);
+  if (error != 0) ThrowErrno(error, "cannot examine '" + path + "'");
   return status;
 }
 

@@ -28,7 +28,10 @@ struct ItemStatus {
 
 // The item `name` in the folder `folder` (a descriptor, or AT_FDCWD), a link
 // at its end not followed; "" for `folder` itself. Nothing when there is no
-// item. Raises an Error naming `path` on any other failure.
+// item; nothing, with `error` set to the errno, when statx fails otherwise.
+std::optional<ItemStatus> StatusAt(int folder, const std::string& name, int& error);
+
+// The same, raising an Error naming `path` where `error` would be set.
 std::optional<ItemStatus> StatusAt(int folder, const std::string& name, const std::string& path);
 
 // Whether two items lie on one mount: the same device, and the same mount

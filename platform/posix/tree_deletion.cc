@@ -101,7 +101,7 @@ class PosixTreePrimitives final : public TreePrimitives {
   std::vector<FolderItem> List() override {
     std::vector<FolderItem> items;
     ForEachName([&](const std::string& name) {
-      const std::optional<ItemStatus> status = StatusAt(current_.get(), name, PathOf(name));
+      const std::optional<ItemStatus> status = Status(current_.get(), name);
       if (!status) return true;  // gone since it was listed
       items.push_back({name, KindOf(*status)});
       return true;
@@ -126,7 +126,7 @@ class PosixTreePrimitives final : public TreePrimitives {
         ThrowErrno(err, "cannot open '" + PathOf(name) + "'");
       }
       // Something else than a folder took its place since it was listed.
-      const std::optional<ItemStatus> status = StatusAt(current_.get(), name, PathOf(name));
+      const std::optional<ItemStatus> status = Status(current_.get(), name);
       if (!status) return std::nullopt;
       if (status->IsFolder()) {
         throw Error(ErrorKind::kInvalidOperation,
@@ -134,7 +134,7 @@ class PosixTreePrimitives final : public TreePrimitives {
       }
       return KindOf(*status);
     }
-    const std::optional<ItemStatus> status = StatusAt(folder.get(), "", PathOf(name));
+    const std::optional<ItemStatus> status = Status(folder.get(), "", name);
     if (!status) return std::nullopt;
     if (!OnOneMount(*status, top_status_)) return ItemKind::kMountedVolume;
     entered_.push_back(status->identity);
@@ -163,9 +163,9 @@ class PosixTreePrimitives final : public TreePrimitives {
     switch (kind) {
       case ItemKind::kFile:
       case ItemKind::kLink:
-        return Unlink(current_.get(), name, 0, PathOf(name));
+        return Unlink(current_.get(), name, 0);
       case ItemKind::kFolder:
-        return RemoveFolder(current_.get(), name, left_, PathOf(name));
+        return RemoveFolder(current_.get(), name, left_);
       case ItemKind::kMountedVolume:
         break;
     }
@@ -175,13 +175,13 @@ class PosixTreePrimitives final : public TreePrimitives {
   Removal RemoveTop() override {
     switch (top_kind_) {
       case ItemKind::kFolder:
-        return RemoveFolder(top_parent_.get(), top_name_, top_status_.identity, top_path_);
+        return RemoveFolder(top_parent_.get(), top_name_, top_status_.identity);
       case ItemKind::kLink: {
         // Unlinked only while it is still the link that was examined.
-        const std::optional<ItemStatus> now = StatusAt(top_parent_.get(), top_name_, top_path_);
+        const std::optional<ItemStatus> now = Status(top_parent_.get(), top_name_);
         if (!now) return Removal::kGone;
         if (now->identity != top_status_.identity) ThrowReplaced(top_path_);
-        return Unlink(top_parent_.get(), top_name_, 0, top_path_);
+        return Unlink(top_parent_.get(), top_name_, 0);
       }
       default:
         break;
@@ -227,21 +227,38 @@ class PosixTreePrimitives final : public TreePrimitives {
     }
   }
 
-  static Removal Unlink(int folder, const std::string& name, int flags, const std::string& path) {
+  // The path of `name` in `folder`, which is either the top's parent or the
+  // current folder; built only for messages.
+  std::string PathIn(int folder, const std::string& name) const {
+    return folder == top_parent_.get() ? top_path_ : PathOf(name);
+  }
+
+  // StatusAt for the item `name` of `folder` ("" and `described` for the
+  // folder itself, as the item `described` of the current one).
+  std::optional<ItemStatus> Status(int folder, const std::string& name,
+                                   const std::string& described = {}) const {
+    int error = 0;
+    std::optional<ItemStatus> status = StatusAt(folder, name, error);
+    if (error != 0) {
+      ThrowErrno(error, "cannot examine '" + PathIn(folder, name.empty() ? described : name) + "'");
+    }
+    return status;
+  }
+
+  Removal Unlink(int folder, const std::string& name, int flags) const {
     if (::unlinkat(folder, name.c_str(), flags) == 0) return Removal::kRemoved;
     if (errno == ENOENT) return Removal::kGone;
     if (flags != 0 && (errno == ENOTEMPTY || errno == EEXIST)) return Removal::kNotEmpty;
-    ThrowErrno(errno, "cannot delete '" + path + "'");
+    ThrowErrno(errno, "cannot delete '" + PathIn(folder, name) + "'");
   }
 
   // Removes the emptied folder `name` of `folder`, only while it is still
   // the folder `identity` that the walk emptied.
-  static Removal RemoveFolder(int folder, const std::string& name, const FolderIdentity& identity,
-                              const std::string& path) {
-    const std::optional<ItemStatus> now = StatusAt(folder, name, path);
+  Removal RemoveFolder(int folder, const std::string& name, const FolderIdentity& identity) const {
+    const std::optional<ItemStatus> now = Status(folder, name);
     if (!now) return Removal::kGone;
-    if (now->identity != identity) ThrowReplaced(path);
-    return Unlink(folder, name, AT_REMOVEDIR, path);
+    if (now->identity != identity) ThrowReplaced(PathIn(folder, name));
+    return Unlink(folder, name, AT_REMOVEDIR);
   }
 
   [[noreturn]] static void ThrowReplaced(const std::string& path) {

@@ -43,15 +43,31 @@ FolderIdentity IdentityOf(HANDLE handle, const std::string& path) {
   return identity;
 }
 
-std::wstring FinalPathOf(HANDLE handle, const std::string& path) {
+std::optional<std::wstring> TryFinalPathOf(HANDLE handle) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(
         handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) ThrowWin32Error(::GetLastError(), "cannot tell where '" + path + "' lies");
+    if (length == 0) return std::nullopt;
     if (length < buffer.size()) return ExtendedPath(std::wstring(buffer.data(), length));
     buffer.resize(length + 1);
   }
+}
+
+std::wstring FinalPathOf(HANDLE handle, const std::string& path) {
+  std::optional<std::wstring> final_path = TryFinalPathOf(handle);
+  if (!final_path) ThrowWin32Error(::GetLastError(), "cannot tell where '" + path + "' lies");
+  return std::move(*final_path);
+}
+
+std::wstring VolumePathOf(HANDLE handle, const std::string& path) {
+  std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+  if (!::GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+    ThrowWin32Error(::GetLastError(), "cannot tell where '" + path + "' lies");
+  }
+  const auto* name = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+  return std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
 }
 
 Win32OpenFolder::Win32OpenFolder(UniqueHandle handle, std::wstring final_path,
@@ -118,9 +134,10 @@ namespace {
 class Win32FolderIdentities final : public FolderIdentities {
  public:
   std::unique_ptr<OpenFolder> OpenFolderAt(const std::string& path) override {
-    const std::wstring wide = win32::WidePath(path);
-    if (wide.empty()) return nullptr;
-    return win32::OpenFolderAt(win32::ExtendedPath(win32::FullPathName(wide)), path);
+    RefuseNul(path);
+    if (path.empty()) return nullptr;
+    const std::wstring full = win32::FolderFullPath(path);
+    return win32::OpenFolderAt(win32::ExtendedPath(full), path);
   }
 };
 

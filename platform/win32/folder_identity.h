@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/folder_identity.h"
@@ -21,8 +22,16 @@ namespace platform::win32 {
 // comparable; on two volumes they differ.
 FolderIdentity IdentityOf(HANDLE handle, const std::string& path);
 
-// The normalised final path of what `handle` holds open, in "\\?\" form.
+// The normalised final path of what `handle` holds open, in "\\?\" form;
+// nothing when the system cannot give it (Wine cannot beyond MAX_PATH).
+std::optional<std::wstring> TryFinalPathOf(HANDLE handle);
+
+// The same, raising an Error naming `path` where nothing would be given.
 std::wstring FinalPathOf(HANDLE handle, const std::string& path);
+
+// The path of what `handle` holds open below the root of its volume
+// ("\Users\Ann\x"), as the file system names it.
+std::wstring VolumePathOf(HANDLE handle, const std::string& path);
 
 // A folder held open with backup semantics.
 class Win32OpenFolder final : public OpenFolder {

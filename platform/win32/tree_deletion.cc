@@ -6,9 +6,9 @@
 // volume mounted in a folder is unmounted first. The folders from the top
 // down to the one being emptied are held open without delete sharing, so
 // none of them can be renamed or replaced while the walk is inside. An item
-// whose handle's final path is not the path that was opened is a link the
-// system followed after all (as Wine does with a host's symbolic links): it
-// is neither entered nor deleted through that handle.
+// whose handle's final path does not lie in the folder it was listed in is a
+// link the system followed after all (as Wine does with a host's symbolic
+// links): it is neither entered nor deleted through that handle.
 
 #include <windows.h>
 
@@ -32,13 +32,11 @@ namespace {
 using win32::DisplayPath;
 using win32::ExtendedPath;
 using win32::FinalPathOf;
-using win32::FullPathName;
 using win32::IdentityOf;
 using win32::Narrow;
 using win32::ThrowWin32Error;
 using win32::UniqueHandle;
 using win32::Widen;
-using win32::WidePath;
 
 bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -119,11 +117,7 @@ Removal Dispose(HANDLE item, const std::wstring& literal) {
 class Win32TreePrimitives final : public TreePrimitives {
  public:
   std::optional<ItemKind> OpenTop(const std::string& path) override {
-    std::wstring full = FullPathName(WidePath(path));
-    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/') &&
-           !IsRootPath(PathStyle::kWindows, Narrow(full))) {
-      full.pop_back();
-    }
+    const std::wstring full = win32::FolderFullPath(path);
     if (IsRootPath(PathStyle::kWindows, Narrow(full))) {
       throw Error(ErrorKind::kInvalidOperation, "refusing to delete the root folder '" + path + "'");
     }
@@ -140,12 +134,14 @@ class Win32TreePrimitives final : public TreePrimitives {
                        top_literal_);
     if (top_kind_ == ItemKind::kFolder) {
       const std::wstring final_path = FinalPathOf(top.get(), path);
+      tree_root_ = RootOf(final_path);
       if (!HasItsOwnParent(final_path)) {
         top_kind_ = ItemKind::kLink;
         top_followed_ = true;
       } else {
-        tree_volume_ = IdentityOf(top.get(), path).volume;
-        levels_.push_back({std::move(top), final_path});
+        const FolderIdentity identity = IdentityOf(top.get(), path);
+        tree_volume_ = identity.volume;
+        levels_.push_back({std::move(top), top_literal_, identity, final_path});
         return top_kind_;
       }
     }
@@ -192,11 +188,11 @@ class Win32TreePrimitives final : public TreePrimitives {
         attributes,
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTagOf(folder.get(), literal) : 0, literal);
     if (kind != ItemKind::kFolder) return kind;
-    if (FinalPathOf(folder.get(), DisplayPath(literal)) != literal) return ItemKind::kLink;
-    if (IdentityOf(folder.get(), DisplayPath(literal)).volume != tree_volume_) {
-      return ItemKind::kMountedVolume;
-    }
-    levels_.push_back({std::move(folder), literal});
+    const FolderIdentity identity = IdentityOf(folder.get(), DisplayPath(literal));
+    if (identity.volume != tree_volume_) return ItemKind::kMountedVolume;
+    const std::wstring final_path = FinalOf(folder.get(), literal);
+    if (!Holds(levels_.back(), final_path)) return ItemKind::kLink;
+    levels_.push_back({std::move(folder), literal, identity, final_path});
     return ItemKind::kFolder;
   }
 
@@ -221,7 +217,10 @@ class Win32TreePrimitives final : public TreePrimitives {
       if (IsGone(error)) return Removal::kGone;
       ThrowWin32Error(error, "cannot delete '" + DisplayPath(literal) + "'");
     }
-    if (FinalPathOf(item.get(), DisplayPath(literal)) != literal) ThrowFollowed(literal);
+    if (IdentityOf(item.get(), DisplayPath(literal)).volume != tree_volume_ ||
+        !Holds(levels_.back(), FinalOf(item.get(), literal))) {
+      ThrowFollowed(literal);
+    }
     const DWORD attributes = AttributesOf(item.get(), literal);
     if (kind != ItemKind::kMountedVolume && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -259,8 +258,39 @@ class Win32TreePrimitives final : public TreePrimitives {
  private:
   struct Level {
     UniqueHandle handle;
-    std::wstring literal;  // its final path, "\\?\" form
+    std::wstring literal;  // the path it was opened by, "\\?\" form
+    FolderIdentity identity;
+    std::wstring final_path;  // a final path known to name it
   };
+
+  // Whether the item whose handle has the final path `item_final` lies in
+  // the folder `level`. The final path's folder part is compared by identity
+  // (Wine, for one, drops a trailing dot or space from a final name).
+  bool Holds(Level& level, const std::wstring& item_final) const {
+    const std::optional<std::string> parent = ParentFolder(PathStyle::kWindows, Narrow(item_final));
+    if (!parent) return false;
+    const std::wstring wide_parent = Widen(*parent);
+    if (wide_parent == level.final_path) return true;
+    const std::unique_ptr<OpenFolder> folder =
+        win32::OpenFolderAt(wide_parent, DisplayPath(wide_parent));
+    if (!folder || folder->Identity() != level.identity) return false;
+    level.final_path = wide_parent;
+    return true;
+  }
+
+  // The final path of what `item` (opened by `literal`) holds open. Where
+  // the system cannot give one (Wine, beyond MAX_PATH), the item's path on
+  // its volume below the tree's volume root stands for it: the tree never
+  // leaves its volume.
+  std::wstring FinalOf(HANDLE item, const std::wstring& literal) const {
+    if (std::optional<std::wstring> final_path = win32::TryFinalPathOf(item)) return *final_path;
+    const std::wstring on_volume = win32::VolumePathOf(item, DisplayPath(literal));
+    return tree_root_ + (on_volume.starts_with(L"\\") ? on_volume.substr(1) : on_volume);
+  }
+
+  static std::wstring RootOf(const std::wstring& path) {
+    return Widen(Narrow(path).substr(0, RootLength(PathStyle::kWindows, Narrow(path))));
+  }
 
   std::wstring Child(const std::wstring& name) const { return levels_.back().literal + L"\\" + name; }
 
@@ -317,6 +347,7 @@ class Win32TreePrimitives final : public TreePrimitives {
   bool top_followed_ = false;
   UniqueHandle top_;  // a top that is a link or mounted volume
   std::uint64_t tree_volume_ = 0;
+  std::wstring tree_root_;  // the root of the tree's volume, "\\?\C:\\"
   std::vector<Level> levels_;  // the folders from the top down to the current one
   Level left_;                 // the folder the walk has just climbed out of
 };

@@ -97,4 +97,13 @@ std::wstring FullPathName(const std::wstring& path) {
   }
 }
 
+std::wstring FolderFullPath(const std::string& path) {
+  std::wstring full = FullPathName(WidePath(path));
+  while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/') &&
+         !IsRootPath(PathStyle::kWindows, Narrow(full))) {
+    full.pop_back();
+  }
+  return full;
+}
+
 }  // namespace platform::win32

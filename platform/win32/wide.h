@@ -33,6 +33,12 @@ std::string DisplayPath(const std::wstring& path);
 // GetFullPathNameW, with its buffer sized as the call asks.
 std::wstring FullPathName(const std::wstring& path);
 
+// The full path of the folder `path` names (WidePath, then FullPathName),
+// without trailing separators: "C:\Folder\" names the folder itself. A root
+// keeps its separator ("C:" in "\\?\" form would be the volume, not its root
+// folder).
+std::wstring FolderFullPath(const std::string& path);
+
 }  // namespace platform::win32
 
 #endif  // PLATFORM_WIN32_WIDE_H_

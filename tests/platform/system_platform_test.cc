@@ -71,6 +71,22 @@ TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
             ErrorKind::kPathNotFound);
 }
 
+TEST_F(SystemPlatformTest, ARootIsNeverDeleted) {
+  const std::string root = fs::path(temp_.path()).root_path().string();
+  ASSERT_NE(system_.OpenFolderAt(root), nullptr) << root;
+  EXPECT_TRUE(system_.OpenFolderAt(root)->IsFileSystemRoot());
+  // Refused before anything is opened for deletion, the check included.
+  bool checked = false;
+  EXPECT_EQ(KindOf([&] {
+              system_.DeleteFolderTree(root, [&](OpenFolder&) {
+                checked = true;
+                throw Error(ErrorKind::kPlatform, "the check was reached");
+              });
+            }),
+            ErrorKind::kInvalidOperation);
+  EXPECT_FALSE(checked);
+}
+
 // A test process is a desktop program: it has no package identity (posix
 // answers as such a program on Windows 10 does) and so no application data.
 TEST_F(SystemPlatformTest, ThisProcessHasNoPackageIdentity) {
