@@ -44,8 +44,7 @@ TEST_F(SystemPlatformTest, FoldersOfTheRunningProgram) {
 }
 
 TEST_F(SystemPlatformTest, KnownFoldersAreExistingFoldersWithoutTrailingSeparator) {
-  for (const KnownFolder folder : {KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData,
-                                   KnownFolder::kCommonAppData, KnownFolder::kUserProfile}) {
+  for (const KnownFolder folder : kAllKnownFolders) {
     const std::string path = system_.KnownFolderPath(folder);
     if (path.empty()) continue;  // a folder the platform cannot give
     EXPECT_TRUE(system_.FolderExists(path)) << path;

@@ -119,6 +119,49 @@ TEST_F(PosixPlatformTest, KnownFoldersFollowTheXdgRules) {
   EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kCommonAppData), "/var/lib");
 }
 
+TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
+  const std::string home = temp_.MakeFolder("home");
+  const std::string config = temp_.MakeFolder("config");
+  const std::string music = temp_.MakeFolder("music");
+  const std::string state = temp_.MakeFolder("state");
+  for (const char* folder : {"Docs", "My\"Pics", "Second", "Desktop", ".cache", "Videos"}) {
+    temp_.MakeFolder(std::string("home/") + folder);
+  }
+  temp_.Write("config/user-dirs.dirs",
+              "# written by xdg-user-dirs-update\n"
+              "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+              "  XDG_MUSIC_DIR = \"" + music + "\"\n"
+              "XDG_PICTURES_DIR=\"$HOME/My\\\"Pics\"\n"
+              "XDG_VIDEOS_DIR=Videos\n"
+              "XDG_DOWNLOAD_DIR=\"$HOME/First\"\n"
+              "XDG_DOWNLOAD_DIR=\"$HOME/Second\"\n"
+              "XDG_TEMPLATES_DIR=\"$HOMEWORK/Templates\"\n");
+  const ScopedVariable home_variable("HOME", home);
+  const ScopedVariable config_variable("XDG_CONFIG_HOME", config);
+  const ScopedVariable cache_variable("XDG_CACHE_HOME", std::nullopt);
+  const ScopedVariable state_variable("XDG_STATE_HOME", state);
+  struct Case {
+    KnownFolder folder;
+    std::string path;
+  };
+  const Case cases[] = {
+      {KnownFolder::kDocuments, home + "/Docs"},
+      {KnownFolder::kMusic, music},
+      {KnownFolder::kPictures, home + "/My\"Pics"},
+      {KnownFolder::kVideos, ""},  // neither "$HOME/..." nor absolute
+      {KnownFolder::kDownloads, home + "/Second"},  // the last line counts
+      {KnownFolder::kTemplates, ""},
+      {KnownFolder::kDesktop, home + "/Desktop"},  // the one with a default
+      {KnownFolder::kPublic, ""},
+      {KnownFolder::kSavedGames, ""},
+      {KnownFolder::kUserCache, home + "/.cache"},
+      {KnownFolder::kUserState, state},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(system_.KnownFolderPath(c.folder), c.path) << static_cast<int>(c.folder);
+  }
+}
+
 TEST_F(PosixPlatformTest, TheTemporaryFolderEndsInOneSeparator) {
   {
     const ScopedVariable variable("TMPDIR", temp_.path() + "//sub/../");
