@@ -7,8 +7,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +20,7 @@
 
 #include "tests/e2e/installation.h"
 #include "tests/support/bind_mount.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/snapshot.h"
 
@@ -33,6 +32,7 @@ using platform::ProgramRun;
 using testing::e2e::ExpectOneErrorLine;
 using testing::e2e::WriteFile;
 using testing::support::BindMount;
+using testing::support::MakeDeepTree;
 using testing::support::ScopedVariable;
 using testing::support::Snapshot;
 
@@ -177,17 +177,7 @@ TEST_F(CleanupTest, ACacheWithLinksAndDeepFoldersIsDeletedCompletely) {
   fs::create_symlink(target_file, temp_.Path("cache/GameData/file-link"));
   fs::create_directory_symlink(temp_.Path("targets/folder"), temp_.Path("cache/GameData/folder-link"));
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
-  // Deeper than PATH_MAX, built from descriptors.
-  int folder = ::open(cache_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const std::string name(100, 'x');
-  for (int level = 0; level < 2 * PATH_MAX / 101 && folder >= 0; ++level) {
-    ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
-    const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(folder);
-    folder = next;
-  }
-  ASSERT_GE(folder, 0);
-  ::close(folder);
+  ASSERT_TRUE(MakeDeepTree(cache_, std::string(100, 'x'), 2 * PATH_MAX / 101));
   const std::map<std::string, std::string> targets = Snapshot(temp_.Path("targets"));
 
   const ProgramRun run = Run({});

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "tests/e2e/installation.h"
 #include "tests/support/host_links.h"
+#include "tests/support/literal_path.h"
 #include "tests/support/snapshot.h"
 
 namespace {
@@ -24,18 +25,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using platform::ProgramRun;
 using testing::e2e::ExpectOneErrorLine;
+using testing::support::Literal;
 using testing::support::MakeHostLink;
 using testing::support::RemoveHostLink;
 using testing::support::Snapshot;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using testing::support::Utf8;
 
 std::string Utf8(const char8_t* text) { return Utf8(fs::path(text)); }
-
-std::wstring Literal(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
 
 class CleanupTest : public testing::e2e::InstallationTest {
  protected:

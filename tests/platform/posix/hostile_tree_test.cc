@@ -23,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "tests/support/bind_mount.h"
+#include "tests/support/deep_tree.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/temp_folder.h"
@@ -32,7 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::support::BindMount;
-using testing::support::KindOf;
+using testing::support::ErrorOf;
+using testing::support::MakeDeepTree;
 using testing::support::Snapshot;
 using testing::support::TempFolder;
 
@@ -45,13 +47,7 @@ class HostileTreeTest : public ::testing::Test {
   }
 
   Error DeletionError(const std::string& path) {
-    try {
-      system_.DeleteFolderTree(path, {});
-    } catch (const Error& error) {
-      return error;
-    }
-    ADD_FAILURE() << "no error raised";
-    return Error(ErrorKind::kPlatform, "none");
+    return ErrorOf([&] { system_.DeleteFolderTree(path, {}); });
   }
 
   Platform& system_ = SystemPlatform();
@@ -108,22 +104,7 @@ TEST_F(HostileTreeTest, TreesDeeperThanPathMaxAreDeleted) {
   // Long names, and many short ones, each well beyond PATH_MAX.
   for (const Case& c : {Case{50, 2 * PATH_MAX / 51 + 1}, Case{1, 4000}}) {
     const std::string cache = temp_.MakeFolder("cache");
-    // Built one folder at a time from the last one's descriptor: no path
-    // short enough names the deep ones.
-    int folder = ::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    const std::string name(c.name_length, 'd');
-    for (int level = 0; level < c.depth; ++level) {
-      const int file = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      ASSERT_GE(file, 0);
-      ::close(file);
-      ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
-      const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(folder);
-      folder = next;
-      ASSERT_GE(folder, 0);
-    }
-    ::close(folder);
+    ASSERT_TRUE(MakeDeepTree(cache, std::string(c.name_length, 'd'), c.depth));
 
     EXPECT_NO_THROW(system_.DeleteFolderTree(cache, {})) << c.depth;
     EXPECT_FALSE(fs::exists(cache)) << c.depth;

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/host_links.h"
+#include "tests/support/literal_path.h"
 #include "tests/support/snapshot.h"
 #include "tests/support/temp_folder.h"
 
@@ -27,18 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::support::KindOf;
+using testing::support::Literal;
 using testing::support::MakeHostLink;
 using testing::support::RemoveHostLink;
 using testing::support::Snapshot;
 using testing::support::TempFolder;
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// The "\\?\" form of the full path `path`: its names are taken as they are.
-std::wstring Literal(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
+using testing::support::Utf8;
 
 void WriteLiteral(const fs::path& path) {
   const HANDLE file = ::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
