@@ -33,12 +33,14 @@ struct Folder {
 };
 
 constexpr Folder kFolders[] = {
-    {"www/img/characters", ".png"}, {"www/img/faces", ".png"},    {"www/img/pictures", ".png"},
-    {"www/img/tilesets", ".png"},   {"www/img/parallaxes", ".png"}, {"www/audio/bgm", ".ogg"},
-    {"www/audio/se", ".ogg"},       {"www/audio/voice/chapter", ".ogg"}, {"www/data", ".json"},
-    {"www/js/plugins", ".js"},      {"www/movies", ".webm"},      {"locales/en-US/dialogue", ".txt"},
+    {"www/img/characters", ".png"}, {"www/img/faces", ".png"},
+    {"www/img/pictures", ".png"},   {"www/img/tilesets", ".png"},
+    {"www/img/parallaxes", ".png"}, {"www/audio/bgm", ".ogg"},
+    {"www/audio/se", ".ogg"},       {"www/audio/voice/chapter", ".ogg"},
+    {"www/data", ".json"},          {"www/js/plugins", ".js"},
+    {"www/movies", ".webm"},        {"locales/en-US/dialogue", ".txt"},
 };
-constexpr const char* kStems[] = {"Actor",  "Battle", "Castle", "Dungeon", "Field",  "Forest",
+constexpr const char* kStems[] = {"Actor",  "Battle",  "Castle", "Dungeon", "Field",   "Forest",
                                   "Harbor", "Monster", "Scene",  "Spell",   "Village", "Weather"};
 
 std::string MakeCatalogText(int entries) {
@@ -52,8 +54,7 @@ std::string MakeCatalogText(int entries) {
     std::string hash;
     for (int word = 0; word < 4; ++word) {
       char digits[17];
-      std::snprintf(digits, sizeof digits, "%016llx",
-                    static_cast<unsigned long long>(random()));
+      std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
       hash += digits;
     }
     catalog.Catalog()->push_back(std::make_shared<FileEntry>(std::move(name), std::move(hash)));

@@ -1,10 +1,26 @@
 # Third-party code, all of it from Debian packages (see scripts/install-deps).
 
 # --- BLAKE3: the official C implementation that librust-blake3-dev ships. ---
-file(GLOB _blake3_dirs LIST_DIRECTORIES true "/usr/share/cargo/registry/blake3-*/c")
-list(SORT _blake3_dirs COMPARE NATURAL ORDER DESCENDING)
-list(GET _blake3_dirs 0 _blake3_default)
-set(BLAKE3_SOURCE_DIR "${_blake3_default}" CACHE PATH "BLAKE3 C sources")
+# launcher_find_sources(VAR GLOB MARKER DOC): sets the cache entry VAR to the
+# newest folder matching GLOB that holds MARKER, unless VAR is set already.
+# Nothing is cached while no such folder exists, so a configure run before
+# scripts/install-deps does not keep failing after it.
+function(launcher_find_sources var pattern marker doc)
+  if(NOT "${${var}}" STREQUAL "")
+    return()
+  endif()
+  file(GLOB _dirs LIST_DIRECTORIES true "${pattern}")
+  list(SORT _dirs COMPARE NATURAL ORDER DESCENDING)
+  foreach(_dir IN LISTS _dirs)
+    if(EXISTS "${_dir}/${marker}")
+      set(${var} "${_dir}" CACHE PATH "${doc}" FORCE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+launcher_find_sources(BLAKE3_SOURCE_DIR "/usr/share/cargo/registry/blake3-*/c" blake3.h
+                      "BLAKE3 C sources")
 if(NOT EXISTS "${BLAKE3_SOURCE_DIR}/blake3.h")
   message(FATAL_ERROR "BLAKE3 C sources not found; run scripts/install-deps")
 endif()
@@ -27,13 +43,8 @@ set_target_properties(blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # --- Brotli. ---
 if(WIN32)
   # Built from the sources that `apt-get source brotli` unpacks.
-  file(GLOB _brotli_dirs LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/.deps/brotli-*")
-  list(SORT _brotli_dirs COMPARE NATURAL ORDER DESCENDING)
-  set(_brotli_default "")
-  if(_brotli_dirs)
-    list(GET _brotli_dirs 0 _brotli_default)
-  endif()
-  set(BROTLI_SOURCE_DIR "${_brotli_default}" CACHE PATH "Brotli sources (apt-get source brotli)")
+  launcher_find_sources(BROTLI_SOURCE_DIR "${PROJECT_SOURCE_DIR}/.deps/brotli-*"
+                        c/include/brotli/decode.h "Brotli sources (apt-get source brotli)")
   if(NOT EXISTS "${BROTLI_SOURCE_DIR}/c/include/brotli/decode.h")
     message(FATAL_ERROR "Brotli sources not found; run scripts/install-deps")
   endif()

@@ -96,12 +96,12 @@ std::optional<std::string> ListDifference(const MappedValue& a, const MappedValu
     return !first ? "an absent and a present list" : "a present and an absent list";
   }
   if (first->size() != second->size()) {
-    return "lists of " + std::to_string(first->size()) + " and " +
-           std::to_string(second->size()) + " elements";
+    return "lists of " + std::to_string(first->size()) + " and " + std::to_string(second->size()) +
+           " elements";
   }
   for (std::size_t i = 0; i < first->size(); ++i) {
-    if (auto difference = RecordDifference((*first)[i].get(), (*second)[i].get(),
-                                           mapping.ElementMapping())) {
+    if (auto difference =
+            RecordDifference((*first)[i].get(), (*second)[i].get(), mapping.ElementMapping())) {
       return "[" + std::to_string(i) + "] " + *difference;
     }
   }
@@ -109,7 +109,8 @@ std::optional<std::string> ListDifference(const MappedValue& a, const MappedValu
 }
 
 std::string Show(const Outcome& outcome) {
-  if (outcome.error) return std::string(ErrorKindName(*outcome.error)) + " (" + outcome.message + ")";
+  if (outcome.error)
+    return std::string(ErrorKindName(*outcome.error)) + " (" + outcome.message + ")";
   const Record* record = RecordOf(outcome.value);
   return record == nullptr ? "no record" : record->ToText();
 }
@@ -161,12 +162,9 @@ void CheckErrorKind(Document document, const Outcome& outcome,
 std::optional<std::string> FirstDifference(const MappedValue& a, const MappedValue& b,
                                            const TypeMapping& mapping) {
   switch (mapping.kind()) {
-    case MappingKind::kValue:
-      return ScalarDifference(a, b);
-    case MappingKind::kList:
-      return ListDifference(a, b, mapping);
-    default:
-      return RecordDifference(RecordOf(a), RecordOf(b), mapping);
+    case MappingKind::kValue: return ScalarDifference(a, b);
+    case MappingKind::kList: return ListDifference(a, b, mapping);
+    default: return RecordDifference(RecordOf(a), RecordOf(b), mapping);
   }
 }
 
@@ -198,9 +196,8 @@ bool IsJsonNull(std::string_view text) {
 }
 
 void CheckWrittenText(Document document, const std::string& written) {
-  const auto wide = std::find_if(written.begin(), written.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
-  });
+  const auto wide = std::find_if(written.begin(), written.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (wide != written.end()) {
     Finding(std::string("the written ") + DocumentName(document) +
             " holds a byte beyond ASCII at " + std::to_string(wide - written.begin()) + ": " +
@@ -214,13 +211,11 @@ void CheckReadBack(Document document, const Outcome& accepted, const std::string
     Finding(std::string("the written ") + DocumentName(document) +
             " does not read back: " + Show(again) + "\n  written: " + written);
   }
-  CheckSameOutcome(document, accepted, again, "written and read back",
-                   "\n  written:  " + written);
+  CheckSameOutcome(document, accepted, again, "written and read back", "\n  written:  " + written);
   const std::string rewritten = WriteDocument(document, again.value);
   if (rewritten != written) {
     Finding(std::string("the ") + DocumentName(document) +
-            " read back is written differently\n  first:  " + written +
-            "\n  second: " + rewritten);
+            " read back is written differently\n  first:  " + written + "\n  second: " + rewritten);
   }
 }
 

@@ -134,13 +134,11 @@ Reference ReferenceDecompress(std::string_view input, std::size_t limit, std::st
     content.resize(used + piece - available_out);
     if (content.size() > limit) return Reference::kBeyondLimit;
     switch (result) {
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        continue;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: continue;
       case BROTLI_DECODER_RESULT_SUCCESS:
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // cut short: the content so far
         return Reference::kContent;
-      default:
-        return Reference::kInvalidData;
+      default: return Reference::kInvalidData;
     }
   }
 }
@@ -173,8 +171,7 @@ void CheckFile(std::string_view content) {
       case Reference::kInvalidData:
         expected[0].emplace().error = expected[1].emplace().error = ErrorKind::kDecompression;
         break;
-      case Reference::kBeyondLimit:
-        break;
+      case Reference::kBeyondLimit: break;
     }
   }
   for (const Document document : {Document::kManifest, Document::kCatalog}) {

@@ -36,8 +36,8 @@ struct Node {
 
   bool structured() const { return kind == Kind::kObject || kind == Kind::kArray; }
   const char* Describe() const {
-    static constexpr const char* kNames[] = {"null",   "a boolean", "a number", "a number",
-                                             "a number", "a string", "an object", "an array"};
+    static constexpr const char* kNames[] = {"null",     "a boolean", "a number",  "a number",
+                                             "a number", "a string",  "an object", "an array"};
     return kNames[static_cast<int>(kind)];
   }
 };
@@ -177,8 +177,7 @@ std::shared_ptr<Record> ReadRecord(const Node& value, const TypeMapping& mapping
 
 MappedValue ReadValue(const Node& value, const TypeMapping& mapping) {
   switch (mapping.kind()) {
-    case MappingKind::kValue:
-      return ReadScalar(value, mapping);
+    case MappingKind::kValue: return ReadScalar(value, mapping);
     case MappingKind::kList: {
       if (value.kind == Node::Kind::kNull) return ListValue{nullptr, mapping.type()};
       if (value.kind != Node::Kind::kArray) WrongKind("an array", value);

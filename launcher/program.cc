@@ -22,8 +22,7 @@ constexpr char kSaveFolderName[] = "UserData";
 // A manifest may leave out what the road needs (JSON null); that ends the run
 // with an error naming the key instead of a crash.
 [[noreturn]] void ThrowMissing(const char* key) {
-  throw Error(ErrorKind::kArgument,
-              std::string("the manifest gives no value for \"") + key + "\"");
+  throw Error(ErrorKind::kArgument, std::string("the manifest gives no value for \"") + key + "\"");
 }
 
 const ZemraManifest::BootConfig& BootInfoOf(const ZemraManifest& manifest) {

@@ -19,7 +19,7 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::string DescribeUnhandledError(std::exception_ptr error) {
+std::string DescribeUnhandledError(const std::exception_ptr& error) {
   std::string kind;
   std::string message;
   if (!error) return "unhandled error: internal: the program was ended abnormally";
@@ -41,7 +41,7 @@ std::string DescribeUnhandledError(std::exception_ptr error) {
   return OneLine("unhandled error: " + kind + ": " + message);
 }
 
-void ReportUnhandledError(std::exception_ptr error) {
+void ReportUnhandledError(const std::exception_ptr& error) {
   const std::string line = DescribeUnhandledError(error) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

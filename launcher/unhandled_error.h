@@ -11,10 +11,10 @@ inline constexpr int kUnhandledErrorStatus = 1;
 
 // The one line (without its line end) that reports an error that escaped the
 // program: "unhandled error: <kind>: <message>".
-std::string DescribeUnhandledError(std::exception_ptr error);
+std::string DescribeUnhandledError(const std::exception_ptr& error);
 
 // Writes that line to standard error.
-void ReportUnhandledError(std::exception_ptr error);
+void ReportUnhandledError(const std::exception_ptr& error);
 
 }  // namespace launcher
 

@@ -37,11 +37,8 @@ std::size_t BrotliSource::Read(std::uint8_t* buffer, std::size_t size) {
     input_offset_ = static_cast<std::size_t>(next_in - input_.data());
     const std::size_t produced = size - available_out;
     switch (result) {
-      case BROTLI_DECODER_RESULT_SUCCESS:
-        finished_ = true;
-        return produced;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        return produced;
+      case BROTLI_DECODER_RESULT_SUCCESS: finished_ = true; return produced;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: return produced;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         if (produced > 0) return produced;
         input_offset_ = 0;

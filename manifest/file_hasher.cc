@@ -53,8 +53,7 @@ std::string LowercaseHex(const std::array<std::uint8_t, BLAKE3_OUT_LEN>& digest)
 
 }  // namespace
 
-std::string FileHasher::ComputeFileHash(const std::string& path,
-                                        platform::FileSystem& files) {
+std::string FileHasher::ComputeFileHash(const std::string& path, platform::FileSystem& files) {
   if (path.empty()) {
     throw platform::Error(platform::ErrorKind::kArgument, "the path of the file to hash is empty");
   }

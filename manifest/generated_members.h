@@ -96,7 +96,8 @@ MemberInfo InitOnlyMember(const char* name) {
   info.get = [](const Object& object) -> MappedValue {
     return MemberType<M>::Wrap((RecordOf<R>(object).*Get)());
   };
-  info.set = [](Object&, MappedValue) {
+  // The value is taken as the accessor's type has it: the settable form moves it in.
+  info.set = [](Object&, MappedValue) {  // NOLINT(performance-unnecessary-value-param)
     throw platform::Error(platform::ErrorKind::kInvalidOperation,
                           "Setting init-only properties is not supported in generated mappings.");
   };

@@ -267,15 +267,9 @@ class MappingReader {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     switch (frame.mapping->kind()) {
-      case MappingKind::kSettableRecord:
-        Deliver(std::move(frame.record));
-        break;
-      case MappingKind::kPositionalRecord:
-        Deliver(frame.mapping->Construct(frame.slots));
-        break;
-      default:
-        Deliver(std::move(frame.list));
-        break;
+      case MappingKind::kSettableRecord: Deliver(std::move(frame.record)); break;
+      case MappingKind::kPositionalRecord: Deliver(frame.mapping->Construct(frame.slots)); break;
+      default: Deliver(std::move(frame.list)); break;
     }
   }
 
@@ -295,9 +289,7 @@ class MappingReader {
       case MappingKind::kPositionalRecord:
         top.slots[static_cast<std::size_t>(top.member->argument())] = std::move(value);
         break;
-      default:
-        top.member->info().set(*top.record, std::move(value));
-        break;
+      default: top.member->info().set(*top.record, std::move(value)); break;
     }
     top.member = nullptr;
   }
@@ -372,9 +364,9 @@ MappedValue ReadJson(std::string_view text, const TypeMapping& root, std::size_t
   // is valid nowhere in JSON text (inside a string the tokenizer refuses it),
   // so one left in a text read whole lies after the value.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    throw platform::Error(platform::ErrorKind::kJson,
-                          "Invalid JSON at byte " + std::to_string(nul) +
-                              ": U+0000 after the top-level value");
+    throw platform::Error(
+        platform::ErrorKind::kJson,
+        "Invalid JSON at byte " + std::to_string(nul) + ": U+0000 after the top-level value");
   }
   return reader.TakeResult();
 }

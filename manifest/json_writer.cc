@@ -20,10 +20,8 @@ bool NeedsEscape(unsigned char c) {
     case '>':
     case '`':
     case '\\':
-    case 0x7F:
-      return true;
-    default:
-      return c < 0x20 || c >= 0x80;
+    case 0x7F: return true;
+    default: return c < 0x20 || c >= 0x80;
   }
 }
 
@@ -55,24 +53,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
     ++position;
     switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
       default:
         if (NeedsEscape(c)) {
           AppendUnit(out, c);

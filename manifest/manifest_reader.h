@@ -20,8 +20,7 @@ class ManifestReader {
   // The file catalog GameData/FileCatalog.qxfc below `cache_folder`. Null when
   // the whole document is JSON null.
   static std::shared_ptr<FileCatalog> ReadFileCatalog(
-      const std::string& cache_folder,
-      platform::FileSystem& files = platform::SystemFileSystem());
+      const std::string& cache_folder, platform::FileSystem& files = platform::SystemFileSystem());
 };
 
 }  // namespace Pellmor::TessaryCommon

@@ -13,31 +13,23 @@ void ThrowInvalidCast(const std::string& found, const std::string& wanted) {
 
 std::string MappedValueKind(const MappedValue& value) {
   switch (value.index()) {
-    case 0:
-      return "32-bit integer";
-    case 1:
-      return "boolean";
-    case 2:
-      return "string";
+    case 0: return "32-bit integer";
+    case 1: return "boolean";
+    case 2: return "string";
     case 3: {
       const auto& record = std::get<std::shared_ptr<Record>>(value);
       return record ? record->TypeName() : "record";
     }
-    default:
-      return "list";
+    default: return "list";
   }
 }
 
 const char* JsonScalar::Describe() const {
   switch (kind) {
-    case Kind::kNull:
-      return "null";
-    case Kind::kBoolean:
-      return "a boolean";
-    case Kind::kNumber:
-      return "a number";
-    case Kind::kString:
-      return "a string";
+    case Kind::kNull: return "null";
+    case Kind::kBoolean: return "a boolean";
+    case Kind::kNumber: return "a number";
+    case Kind::kString: return "a string";
   }
   return "a value";
 }

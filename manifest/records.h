@@ -57,7 +57,6 @@ bool RecordsEqual(const Record* a, const Record* b);
 // The hash seed of a type: one value per type, chosen anew in each process.
 std::int32_t TypeHashSeed(TypeIdentity type);
 
-
 class Package;
 
 // The game manifest, root of GameConfig.qxcf. Settable.
@@ -194,8 +193,7 @@ class ZemraManifest : public Record {
 // One package of the game. Positional.
 class Package : public Record {
  public:
-  Package(OptionalString package_id, OptionalString package_location,
-          std::int32_t package_version);
+  Package(OptionalString package_id, OptionalString package_location, std::int32_t package_version);
   const OptionalString& PackageId() const { return package_id_; }
   const OptionalString& PackageLocation() const { return package_location_; }
   std::int32_t PackageVersion() const { return package_version_; }
@@ -215,9 +213,7 @@ class Package : public Record {
 class FileCatalog : public Record {
  public:
   FileCatalog();
-  const std::shared_ptr<RecordList<ZemraManifest::FileEntry>>& Catalog() const {
-    return catalog_;
-  }
+  const std::shared_ptr<RecordList<ZemraManifest::FileEntry>>& Catalog() const { return catalog_; }
   void SetCatalog(std::shared_ptr<RecordList<ZemraManifest::FileEntry>> value) {
     catalog_ = std::move(value);
   }

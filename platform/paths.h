@@ -14,9 +14,7 @@ namespace platform {
 enum class PathStyle { kWindows, kPosix };
 
 // The separator a path of this style is built with.
-constexpr char Separator(PathStyle style) {
-  return style == PathStyle::kWindows ? '\\' : '/';
-}
+constexpr char Separator(PathStyle style) { return style == PathStyle::kWindows ? '\\' : '/'; }
 
 // Whether `c` separates folders: '\' and '/' on Windows, '/' on posix.
 constexpr bool IsSeparator(PathStyle style, char c) {

@@ -435,7 +435,8 @@ std::unique_ptr<InputFile> FakePlatform::Open(const std::string& path) {
     throw Error(folder_exists ? ErrorKind::kFileNotFound : ErrorKind::kPathNotFound,
                 "cannot open '" + path + "'");
   }
-  if (node->kind != Kind::kFile) throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
+  if (node->kind != Kind::kFile)
+    throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
   if (node->locked) throw Error(ErrorKind::kSharingViolation, "'" + path + "' is in use");
   return std::make_unique<StringInputFile>(node->content);
 }

@@ -198,7 +198,7 @@ class FakePlatform final : public Platform {
   void Record(std::string call) { calls_.push_back(std::move(call)); }
 
   PathStyle style_;
-  std::map<std::string, Node> nodes_;  // by Key
+  std::map<std::string, Node> nodes_;         // by Key
   std::map<std::string, std::string> names_;  // Key -> the path as added
   std::vector<std::string> calls_;
   std::vector<StartedProcess> started_;

@@ -6,9 +6,25 @@
 #include "platform/error.h"
 
 namespace platform::posix {
+namespace {
+
+// strerror_r comes in two forms: GNU's returns the text (its own or one it
+// wrote to the buffer), POSIX's writes the buffer and returns a status.
+[[maybe_unused]] const char* TextOf(const char* gnu_text, const char* /*buffer*/) {
+  return gnu_text;
+}
+[[maybe_unused]] const char* TextOf(int /*status*/, const char* buffer) { return buffer; }
+
+}  // namespace
+
+std::string ErrnoText(int err) {
+  char buffer[256] = {};
+  const char* text = TextOf(::strerror_r(err, buffer, sizeof buffer), buffer);
+  return text[0] != '\0' ? text : "error " + std::to_string(err);
+}
 
 void ThrowErrno(int err, const std::string& what) {
-  const std::string message = what + ": " + std::strerror(err);
+  const std::string message = what + ": " + ErrnoText(err);
   ErrorKind kind = ErrorKind::kPlatform;
   switch (err) {
     case ENOENT: kind = ErrorKind::kFileNotFound; break;

@@ -5,6 +5,9 @@
 
 namespace platform::posix {
 
+// The system's description of `err`; safe on any thread, unlike strerror.
+std::string ErrnoText(int err);
+
 // An Error of the kind that matches `err`, with `what` and the system's
 // description of the error in its message.
 [[noreturn]] void ThrowErrno(int err, const std::string& what);

@@ -3,13 +3,14 @@
 // (a shared reader takes a shared lock, a hashing open an exclusive one), which
 // gives the same conflicts between readers and hashers as on Windows.
 
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,16 +42,13 @@ bool IsFolder(const std::string& path) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
       if (!IsFolder(ParentOf(path))) {
-        throw Error(ErrorKind::kPathNotFound, what + ": " + std::strerror(err), err);
+        throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
       }
       break;
-    case EISDIR:
-      throw Error(ErrorKind::kAccessDenied, what + ": " + std::strerror(err), err);
+    case EISDIR: throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open",
-                  err);
-    default:
-      break;
+      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open", err);
+    default: break;
   }
   posix::ThrowErrno(err, what);
 }

@@ -141,7 +141,8 @@ class PosixFolders final : public Folders {
 
   std::string TemporaryFolder() override {
     const char* value = std::getenv("TMPDIR");
-    std::string folder = SystemFileSystem().FullPath(value != nullptr && value[0] != '\0' ? value : "/tmp");
+    std::string folder =
+        SystemFileSystem().FullPath(value != nullptr && value[0] != '\0' ? value : "/tmp");
     if (folder.back() != '/') folder += '/';
     return folder;
   }

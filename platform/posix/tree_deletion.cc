@@ -7,6 +7,8 @@
 // walk climbs back through "..", checked against the folder it came from, so
 // neither the tree's depth nor its path length is limited.
 
+#include "platform/tree_deletion.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +27,6 @@
 #include "platform/posix/errno_error.h"
 #include "platform/posix/folder_identity.h"
 #include "platform/system_parts.h"
-#include "platform/tree_deletion.h"
 
 namespace platform {
 namespace {

@@ -8,14 +8,14 @@
 #include <initguid.h>
 #include <windows.storage.h>
 
-#define RELEASE(interface_type, object) \
-  do {                                  \
+#define RELEASE(interface_type, object)                     \
+  do {                                                      \
     if ((object) != NULL) interface_type##_Release(object); \
   } while (0)
 
 HRESULT ReadApplicationDataFolderPath(RoGetActivationFactoryFunction get_activation_factory,
-                                      HSTRING class_id, ApplicationDataFolder folder,
-                                      HSTRING* path, const char** failed_call) {
+                                      HSTRING class_id, ApplicationDataFolder folder, HSTRING* path,
+                                      const char** failed_call) {
   __x_ABI_CWindows_CStorage_CIApplicationDataStatics* statics = NULL;
   __x_ABI_CWindows_CStorage_CIApplicationData* data = NULL;
   __x_ABI_CWindows_CStorage_CIApplicationData2* data2 = NULL;
@@ -39,8 +39,8 @@ HRESULT ReadApplicationDataFolderPath(RoGetActivationFactoryFunction get_activat
     result = __x_ABI_CWindows_CStorage_CIApplicationData_QueryInterface(
         data, &IID___x_ABI_CWindows_CStorage_CIApplicationData2, (void**)&data2);
     if (FAILED(result)) goto done;
-    result = __x_ABI_CWindows_CStorage_CIApplicationData2_get_LocalCacheFolder(data2,
-                                                                               &storage_folder);
+    result =
+        __x_ABI_CWindows_CStorage_CIApplicationData2_get_LocalCacheFolder(data2, &storage_folder);
   } else {
     *failed_call = "ApplicationData.LocalFolder";
     result = __x_ABI_CWindows_CStorage_CIApplicationData_get_LocalFolder(data, &storage_folder);

@@ -29,8 +29,8 @@ typedef enum ApplicationDataFolder {
  * call's HRESULT and names the call in `failed_call`; every interface taken
  * on the way is released on every path. */
 HRESULT ReadApplicationDataFolderPath(RoGetActivationFactoryFunction get_activation_factory,
-                                      HSTRING class_id, ApplicationDataFolder folder,
-                                      HSTRING* path, const char** failed_call);
+                                      HSTRING class_id, ApplicationDataFolder folder, HSTRING* path,
+                                      const char** failed_call);
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+
 #include <windows.h>
 
 #include <memory>

@@ -1,6 +1,7 @@
+#include "platform/locale.h"
+
 #include <windows.h>
 
-#include "platform/locale.h"
 #include "platform/win32/wide.h"
 
 namespace platform {

@@ -1,10 +1,11 @@
+#include "platform/main_thread.h"
+
 #include <windows.h>
 #include <objbase.h>
 
 #include <cstdio>
 
 #include "platform/error.h"
-#include "platform/main_thread.h"
 
 namespace platform {
 namespace {
@@ -15,8 +16,9 @@ namespace {
 // in no state to help.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
   char line[96];
-  const int length = std::snprintf(line, sizeof line, "unhandled error: crash: exception 0x%08lX\r\n",
-                                   exception->ExceptionRecord->ExceptionCode);
+  const int length =
+      std::snprintf(line, sizeof line, "unhandled error: crash: exception 0x%08lX\r\n",
+                    exception->ExceptionRecord->ExceptionCode);
   DWORD written = 0;
   ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written,
               nullptr);

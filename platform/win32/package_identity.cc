@@ -122,8 +122,8 @@ class Win32PackageIdentity final : public PackageIdentity {
 
   std::unique_ptr<TextBlock> AllocateTextBlock(std::size_t units) override {
     if (units > SIZE_MAX / sizeof(wchar_t)) {
-      throw Error(ErrorKind::kOutOfMemory, "a text block of " + std::to_string(units) +
-                                               " code units is too large");
+      throw Error(ErrorKind::kOutOfMemory,
+                  "a text block of " + std::to_string(units) + " code units is too large");
     }
     const std::size_t bytes = units * sizeof(wchar_t);
     void* memory = ::CoTaskMemAlloc(bytes);

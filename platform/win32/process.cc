@@ -120,8 +120,8 @@ class Win32Processes final : public Processes {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          nullptr, &startup, &started)) {
+    if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, &started)) {
       ThrowWin32Error(::GetLastError(), "cannot start '" + executable + "'");
     }
     ::CloseHandle(started.hThread);
@@ -150,9 +150,9 @@ class Win32Processes final : public Processes {
     std::map<std::int64_t, Opened> opened;
     const auto creation_time_of = [&opened](std::int64_t id) -> std::optional<std::uint64_t> {
       if (const auto found = opened.find(id); found != opened.end()) return found->second.created;
-      UniqueHandle handle(::OpenProcess(
-          PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-          static_cast<DWORD>(id)));
+      UniqueHandle handle(
+          ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                        static_cast<DWORD>(id)));
       // A process that has ended, or one this process may not open: it
       // cannot be shown to be of the tree.
       if (!handle.valid()) return std::nullopt;

@@ -29,7 +29,8 @@ HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition)
   const HANDLE handle = ::CreateFileW(Widen(path).c_str(), access,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
+  if (handle == INVALID_HANDLE_VALUE)
+    ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
   return handle;
 }
 

@@ -91,7 +91,8 @@ TEST_F(LaunchTest, TheGameInheritsNoDescriptorOfTheLauncher) {
   WriteManifest(Manifest("--record"));
   const ProgramRun run = RunLauncher();
   EXPECT_EQ(run.exit_status, 0) << run.errors;
-  for (const std::string& line : Record()) EXPECT_EQ(line.rfind("descriptor", 0), std::string::npos) << line;
+  for (const std::string& line : Record())
+    EXPECT_EQ(line.rfind("descriptor", 0), std::string::npos) << line;
 }
 
 TEST_F(LaunchTest, EachMessageIsOneLineAndStatusZero) {

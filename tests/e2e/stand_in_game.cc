@@ -93,9 +93,11 @@ int main(int argc, char** argv) {
       }
     }
     std::ofstream out(record, std::ios::binary);
-    if (const auto command_line = platform::OwnCommandLine()) out << "command-line " << *command_line << "\n";
+    if (const auto command_line = platform::OwnCommandLine())
+      out << "command-line " << *command_line << "\n";
     for (const std::string& argument : arguments) out << "arg " << argument << "\n";
-    out << "game-data " << (!game_data.empty() && fs::is_directory(game_data) ? "yes" : "no") << "\n";
+    out << "game-data " << (!game_data.empty() && fs::is_directory(game_data) ? "yes" : "no")
+        << "\n";
     for (const int fd : descriptors) out << "descriptor " << fd << "\n";
     out << "done\n";
   }

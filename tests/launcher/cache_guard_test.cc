@@ -57,8 +57,8 @@ struct GuardedLaunch {
   explicit GuardedLaunch(const std::string& catalog,
                          const std::vector<std::pair<std::string, std::string>>& files = {},
                          const std::string& config = R"("autoClearCache": false)") {
-    platform.AddFile(kManifest, BrotliCompress(
-                                    R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {)"
+    platform.AddFile(kManifest,
+                     BrotliCompress(R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {)"
                                     R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache", )" +
                                     config + "}}"));
     platform.AddFile(kExecutable, "MZ");
@@ -105,6 +105,8 @@ TEST(CacheGuardTest, HandlesEachChange) {
   };
   const std::string intact = Catalog({Entry("www/a.js", "a")});
   const std::vector<std::pair<std::string, std::string>> a_js = {{R"(www\a.js)", "a"}};
+  // A case to a few lines; the formatter would spread each out a field a line.
+  // clang-format off
   const Case cases[] = {
       {"the special name ends the game without a hash", intact, a_js,
        {".FileCatalog.qxfc", ".FileCatalog.qxfc"}, 2, false, {}},
@@ -150,6 +152,7 @@ TEST(CacheGuardTest, HandlesEachChange) {
       {"an item that is gone is not hashed", Catalog({Entry("gone.js", "g")}), {}, {"gone.js"}, 0,
        false, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     GuardedLaunch launch(c.catalog, c.files);
     launch.RunRaising(c.changes);
@@ -205,11 +208,10 @@ TEST(CacheGuardTest, AChangeBeforeTheGameIsStoredEndsItAsSoonAsTheStartReturns) 
 }
 
 TEST(CacheGuardTest, TheWatchRunsFromAfterTheCatalogReadToBeforeTheCleanUp) {
-  GuardedLaunch launch(Catalog({}), {},
-                       R"("autoClearCache": true, "strictCacheIntegrity": true)");
+  GuardedLaunch launch(Catalog({}), {}, R"("autoClearCache": true, "strictCacheIntegrity": true)");
   launch.RunRaising({});
-  EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess",
-                                        "Wait", "StopWatching", "DeleteFolderTree"}),
+  EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess", "Wait",
+                                        "StopWatching", "DeleteFolderTree"}),
             (std::vector<std::string>{
                 std::string("OpenForReading ") + kManifest,
                 std::string("OpenForReading ") + kCatalog, std::string("WatchLastAccess ") + kCache,

@@ -59,8 +59,8 @@ TEST(PackageProbeTest, WindowsUpTo61IsLegacyAndNeverBindsTheFunction) {
     platform.windows_version = c.version;
     platform.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
     const PackageProbe probe(platform);
-    const std::string version = std::to_string(c.version.major) + "." +
-                                std::to_string(c.version.minor);
+    const std::string version =
+        std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
     EXPECT_EQ(probe.IsLegacyWindows(), c.legacy) << version;
     // A packaged process still counts as desktop on a legacy system.
     EXPECT_EQ(probe.IsRunningPackaged(), !c.legacy) << version;

@@ -227,7 +227,8 @@ TEST(ProgramTest, TheArgumentStringPieceByPiece) {
       // An empty or absent ExtraArgs leaves two spaces.
       {R"("exeLocation": "bin/Start", "extraArgs": "")", "run", R"(  --rqId=4242 --rqTarget=run)"},
       {R"("exeLocation": "bin/Start")", "run", R"(  --rqId=4242 --rqTarget=run)"},
-      {R"("exeLocation": "bin/Start", "extraArgs": null)", "run", R"(  --rqId=4242 --rqTarget=run)"},
+      {R"("exeLocation": "bin/Start", "extraArgs": null)", "run",
+       R"(  --rqId=4242 --rqTarget=run)"},
       {R"("exeLocation": "bin/Start", "useBaseFolderForSaves": true)", "run",
        R"(  --save="C:\Play\Title\Launcher\UserData" --rqId=4242 --rqTarget=run)"},
       // The process name goes in unquoted, spaces and all.
@@ -264,15 +265,17 @@ TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
     std::string_view message;
     std::vector<std::string> steps;
   };
-  const std::vector<std::string> until_cache = {
-      Call("FileExists", kManifest), Call("OpenForReading", kManifest),
-      Call("FolderExists", kCache)};
+  const std::vector<std::string> until_cache = {Call("FileExists", kManifest),
+                                                Call("OpenForReading", kManifest),
+                                                Call("FolderExists", kCache)};
   std::vector<std::string> until_executable = until_cache;
   until_executable.insert(until_executable.end(),
                           {"OwnProcessId", "OwnProcessName", Call("FileExists", kExecutable)});
   const Case cases[] = {
-      {"a folder where the manifest belongs", [](Launch& l) { l.platform.AddFolder(kManifest); },
-       Program::kManifestMissing, {Call("FileExists", kManifest)}},
+      {"a folder where the manifest belongs",
+       [](Launch& l) { l.platform.AddFolder(kManifest); },
+       Program::kManifestMissing,
+       {Call("FileExists", kManifest)}},
       {"no cache folder", [](Launch& l) { l.WriteManifest(ManifestText().Json()); },
        Program::kCacheNotReady, until_cache},
       {"a file where the cache folder belongs",
@@ -611,9 +614,9 @@ TEST(ProgramTest, PackagedTheSaveFolderIsBelowTheLocalFolder) {
     launch.Install(manifest, cache);
     launch.program.Main({});
     ASSERT_EQ(launch.platform.started().size(), 1u);
-    EXPECT_EQ(launch.platform.started()[0].arguments,
-              "--nwapp=\"" + cache + R"(\GameData" --fast)" + c.save_switch +
-                  " --rqId=4242 --rqTarget=run");
+    EXPECT_EQ(launch.platform.started()[0].arguments, "--nwapp=\"" + cache +
+                                                          R"(\GameData" --fast)" + c.save_switch +
+                                                          " --rqId=4242 --rqTarget=run");
     // Each ask of the packaged test reads the version anew.
     EXPECT_EQ(launch.platform.CallsNamed({"SystemVersion"}).size(), c.asks);
     EXPECT_EQ(launch.Called("LocalCacheFolderPath"), c.packaged);

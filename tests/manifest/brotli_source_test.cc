@@ -142,7 +142,8 @@ TEST(BrotliSourceTest, DamagedStreams) {
   for (int round = 0; round < 2000; ++round) {
     std::string bytes = stream;
     for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
-      bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
+      char& flipped = bytes[random() % bytes.size()];
+      flipped = static_cast<char>(flipped ^ (1 << (random() % 8)));
     }
     if (round % 2 == 1) {
       bytes.assign(random() % 256, '\0');

@@ -80,8 +80,8 @@ TEST_F(FileHasherTest, AgreesWithB3sum) {
   if (!found) GTEST_SKIP() << "b3sum is not on PATH";
 
   std::mt19937 random(20240607);
-  const std::size_t sizes[] = {0, 1, 1023, 1024, 1025, 4095, 4096, 4097, 8193, 65537,
-                               5 * 1024 * 1024 + 3};
+  const std::size_t sizes[] = {
+      0, 1, 1023, 1024, 1025, 4095, 4096, 4097, 8193, 65537, 5 * 1024 * 1024 + 3};
   for (const std::size_t size : sizes) {
     std::string content(size, '\0');
     for (char& c : content) c = static_cast<char>(random());
@@ -111,7 +111,8 @@ TEST_F(FileHasherTest, SameContentGivesTheSameText) {
 TEST_F(FileHasherTest, FailuresCarryTheirKind) {
   const char sep = platform::Separator(system_.Style());
   const std::string read_only = temp_.Write("read-only.bin", "x");
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string held_by_reader = temp_.Write("held-by-reader.bin", "x");
   const std::string held_by_hasher = temp_.Write("held-by-hasher.bin", "x");
   const auto reader = system_.OpenForReading(held_by_reader);
@@ -128,8 +129,7 @@ TEST_F(FileHasherTest, FailuresCarryTheirKind) {
       {"missing folder", temp_.Path("no-such-folder") + sep + "x.bin", ErrorKind::kPathNotFound},
       {"a folder", temp_.MakeFolder("folder"), ErrorKind::kAccessDenied},
       {"read-only file", read_only, ErrorKind::kAccessDenied},
-      {"held by a reader that lets others only read", held_by_reader,
-       ErrorKind::kSharingViolation},
+      {"held by a reader that lets others only read", held_by_reader, ErrorKind::kSharingViolation},
       {"held by another hash", held_by_hasher, ErrorKind::kSharingViolation},
   };
   for (const Case& c : cases) {
@@ -150,8 +150,8 @@ class ScriptedFileSystem final : public platform::FileSystem {
  public:
   std::string content;
   std::vector<std::size_t> read_sizes = {4096};  // cycled through, read by read
-  int failing_read = 0;                           // 1-based; 0 for none
-  std::function<void()> raise;                    // throws the failure of that read
+  int failing_read = 0;                          // 1-based; 0 for none
+  std::function<void()> raise;                   // throws the failure of that read
 
   int opens = 0;
   bool file_open = false;
@@ -221,7 +221,7 @@ TEST(FileHasherStreamTest, FailingReadReachesTheCallerUnchangedAfterTheFileIsClo
     DeviceError() : Error(ErrorKind::kPlatform, "the device went away", 1167) {}
   };
   ScriptedFileSystem files;
-  files.content = Pattern(3 * 4096);
+  files.content = Pattern(std::size_t{3} * 4096);
   files.failing_read = 2;
   bool open_when_raised = false;
   files.raise = [&] {

@@ -215,9 +215,7 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
       R"({"binFileList":[null,]})",
       "{'manifestVersion':1}",
       R"({manifestVersion:1})",
-      R"({"gameVersion":"a)"
-      "\x01"
-      R"("})",
+      "{\"gameVersion\":\"a\x01\"}",
       R"({"gameVersion":tru})",
       // A byte-order mark is no whitespace.
       "\xEF\xBB\xBF{}",
@@ -403,15 +401,9 @@ TEST(JsonReadingTest, HostileInputGivesJsonErrors) {
     for (int e = 0; e < edits; ++e) {
       const std::size_t at = random() % mutated.size();
       switch (random() % 3) {
-        case 0:
-          mutated[at] = alphabet[random() % alphabet.size()];
-          break;
-        case 1:
-          mutated.erase(at, 1 + random() % 8);
-          break;
-        default:
-          mutated.insert(at, 1, alphabet[random() % alphabet.size()]);
-          break;
+        case 0: mutated[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: mutated.erase(at, 1 + random() % 8); break;
+        default: mutated.insert(at, 1, alphabet[random() % alphabet.size()]); break;
       }
     }
     attempt(mutated);

@@ -84,6 +84,7 @@ TEST(SerializerContextTest, FirstUseFromManyThreads) {
   std::vector<const TypeMapping*> roots(kThreads);
   std::vector<std::string> versions(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       ManifestSerializer& instance = ManifestSerializer::DefaultInstance();
@@ -302,6 +303,8 @@ TEST(SerializerContextTest, RegisteredConverterReplacesTheGeneratedMapping) {
 
 TEST(SerializerContextTest, ConverterFactories) {
   const auto made = std::make_shared<BootConfigFromText>();
+  // `made` is captured by reference: there is nothing a return could move.
+  // NOLINTNEXTLINE(performance-no-automatic-move)
   const auto good = std::make_shared<BootConfigFactory>("GoodFactory", [&] { return made; });
   EXPECT_EQ(SerializerContext::MaterializeConverter(typeid(BootConfig), good,
                                                     ManifestSerializer::GeneratedSettings()),

@@ -40,7 +40,8 @@ TEST_F(FileSystemTest, BothOpensReadTheWholeFileInPieces) {
 TEST_F(FileSystemTest, OpenFailuresCarryTheirKind) {
   const std::string file = temp_.Write("file.txt", "x");
   const std::string read_only = temp_.Write("read-only.txt", "x");
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string missing = temp_.Path("missing.txt");
   const std::string missing_folder = temp_.Path("no-such-folder") + "/x.txt";
 
@@ -52,10 +53,13 @@ TEST_F(FileSystemTest, OpenFailuresCarryTheirKind) {
   const Case cases[] = {
       {"missing file, reading", [&] { system_.OpenForReading(missing); }, ErrorKind::kFileNotFound},
       {"missing file, hashing", [&] { system_.OpenForHashing(missing); }, ErrorKind::kFileNotFound},
-      {"missing folder, reading", [&] { system_.OpenForReading(missing_folder); }, ErrorKind::kPathNotFound},
-      {"missing folder, hashing", [&] { system_.OpenForHashing(missing_folder); }, ErrorKind::kPathNotFound},
+      {"missing folder, reading", [&] { system_.OpenForReading(missing_folder); },
+       ErrorKind::kPathNotFound},
+      {"missing folder, hashing", [&] { system_.OpenForHashing(missing_folder); },
+       ErrorKind::kPathNotFound},
       {"folder, hashing", [&] { system_.OpenForHashing(temp_.path()); }, ErrorKind::kAccessDenied},
-      {"read-only file, hashing", [&] { system_.OpenForHashing(read_only); }, ErrorKind::kAccessDenied},
+      {"read-only file, hashing", [&] { system_.OpenForHashing(read_only); },
+       ErrorKind::kAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(KindOf(c.open), c.kind) << c.what;
   (void)file;

@@ -1,7 +1,5 @@
 // The real platform layer of the host, on both operating systems.
 
-#include "platform/platform.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/main_thread.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,8 @@
 #ifndef TESTS_SUPPORT_SCOPED_VARIABLE_H_
 #define TESTS_SUPPORT_SCOPED_VARIABLE_H_
 
-// posix only: an environment variable set or unset for the life of the object.
+// posix only: an environment variable set or unset for the life of the
+// object. Tests change variables only while no other thread of theirs runs.
 
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,7 @@
 
 namespace testing::support {
 
+// NOLINTBEGIN(concurrency-mt-unsafe)
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
@@ -33,6 +35,7 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> old_;
 };
+// NOLINTEND(concurrency-mt-unsafe)
 
 }  // namespace testing::support
 

@@ -36,7 +36,8 @@ TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
   temp_.Write("target/folder/kept.txt", "k");
   const std::string kept_file = temp_.Write("target/file.txt", "k");
   temp_.Write("cache/GameData/a.js", "a");
-  fs::create_directory_symlink(temp_.Path("target/folder"), temp_.Path("cache/GameData/folder-link"));
+  fs::create_directory_symlink(temp_.Path("target/folder"),
+                               temp_.Path("cache/GameData/folder-link"));
   fs::create_symlink(kept_file, temp_.Path("cache/file-link"));
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
