@@ -14,9 +14,9 @@ using platform::OpenFolder;
 constexpr int kMaxDepth = 1 << 16;
 
 [[noreturn]] void Refuse(const CacheDeletionCheck& check, const std::string& reason) {
-  throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                        "refusing to delete the cache folder '" + check.cache_folder + "': " +
-                            reason);
+  throw platform::Error(
+      platform::ErrorKind::kInvalidOperation,
+      "refusing to delete the cache folder '" + check.cache_folder + "': " + reason);
 }
 
 // Whether `folder`, or one of the folders that really hold it, is `wanted`.

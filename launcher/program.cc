@@ -194,7 +194,8 @@ CacheDeletionCheck Program::CacheDeletionCheckFor(const CacheLocation& cache,
   // The save folder beside the launcher holds saves whether or not this
   // manifest passes it on.
   std::vector<std::string> installation = {
-      game_root_folder_, launcher_folder_, platform::JoinPath(style, launcher_folder_, kSaveFolderName),
+      game_root_folder_, launcher_folder_,
+      platform::JoinPath(style, launcher_folder_, kSaveFolderName),
       platform::ParentFolder(style, platform_.FullPath(game_start_info_.executable_path))
           .value_or(std::string())};
   if (!save_folder.empty()) installation.push_back(save_folder);

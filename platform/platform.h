@@ -35,9 +35,9 @@ enum class KnownFolder {
   kVideos,
   kSavedGames,  // Windows only
   kTemplates,
-  kPublic,      // Windows: the folder all users share; posix: XDG_PUBLICSHARE_DIR
-  kUserCache,   // posix only (XDG_CACHE_HOME); on Windows it is within kLocalAppData
-  kUserState,   // posix only (XDG_STATE_HOME); on Windows it is within kLocalAppData
+  kPublic,     // Windows: the folder all users share; posix: XDG_PUBLICSHARE_DIR
+  kUserCache,  // posix only (XDG_CACHE_HOME); on Windows it is within kLocalAppData
+  kUserState,  // posix only (XDG_STATE_HOME); on Windows it is within kLocalAppData
 };
 
 // Every known folder, for whoever must look at all of them.

@@ -172,7 +172,8 @@ class Walk {
 void DeleteTree(TreePrimitives& primitives, const std::string& path, const FolderCheck& check) {
   const std::optional<ItemKind> top = primitives.OpenTop(path);
   if (!top) {
-    throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': the folder does not exist");
+    throw Error(ErrorKind::kPathNotFound,
+                "cannot delete '" + path + "': the folder does not exist");
   }
   if (*top == ItemKind::kFile) {
     throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': it is not a folder");

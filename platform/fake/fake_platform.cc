@@ -142,7 +142,8 @@ class FakeTreePrimitives final : public TreePrimitives {
     RefuseNul(path);
     top_ = platform_.Key(path);
     if (!ParentFolder(Style(), top_)) {
-      throw Error(ErrorKind::kInvalidOperation, "refusing to delete the root folder '" + path + "'");
+      throw Error(ErrorKind::kInvalidOperation,
+                  "refusing to delete the root folder '" + path + "'");
     }
     const auto found = platform_.nodes_.find(top_);
     if (found == platform_.nodes_.end()) return std::nullopt;

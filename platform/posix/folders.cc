@@ -61,8 +61,8 @@ std::string BaseDirectory(const char* variable, const char* fallback) {
 // character after it; the last such line counts. "" when no line gives it.
 std::string UserDirectory(std::string_view name) {
   const std::string home = HomeFolder();
-  std::ifstream file(JoinPath(kStyle, BaseDirectory("XDG_CONFIG_HOME", ".config"),
-                              "user-dirs.dirs"));
+  std::ifstream file(
+      JoinPath(kStyle, BaseDirectory("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"));
   const std::string key = "XDG_" + std::string(name) + "_DIR";
   std::string found;
   for (std::string line; std::getline(file, line);) {

@@ -51,16 +51,18 @@ class PosixTreePrimitives final : public TreePrimitives {
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     const std::optional<std::string> parent = ParentFolder(PathStyle::kPosix, top);
     if (top.empty() || !parent) {
-      throw Error(ErrorKind::kInvalidOperation, "refusing to delete the root folder '" + path + "'");
+      throw Error(ErrorKind::kInvalidOperation,
+                  "refusing to delete the root folder '" + path + "'");
     }
     top_path_ = top;
     current_path_ = top;
     top_name_ = std::string(FileNameOf(PathStyle::kPosix, top));
     if (top_name_ == "." || top_name_ == "..") {
-      throw Error(ErrorKind::kArgument, "cannot delete '" + path + "': it names no folder of its own");
+      throw Error(ErrorKind::kArgument,
+                  "cannot delete '" + path + "': it names no folder of its own");
     }
-    top_parent_ = Descriptor(::open(parent->empty() ? "." : parent->c_str(),
-                                    O_PATH | O_DIRECTORY | O_CLOEXEC));
+    top_parent_ = Descriptor(
+        ::open(parent->empty() ? "." : parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!top_parent_.valid()) {
       if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
       ThrowErrno(errno, "cannot open the folder that holds '" + path + "'");
@@ -71,7 +73,8 @@ class PosixTreePrimitives final : public TreePrimitives {
     Descriptor folder(::openat(top_parent_.get(), top_name_.c_str(), kFolderFlags));
     if (!folder.valid()) {
       const int err = errno;
-      if (err != ELOOP && err != ENOTDIR && err != ENOENT) ThrowErrno(err, "cannot open '" + path + "'");
+      if (err != ELOOP && err != ENOTDIR && err != ENOENT)
+        ThrowErrno(err, "cannot open '" + path + "'");
       const std::optional<ItemStatus> status = StatusAt(top_parent_.get(), top_name_, path);
       if (!status) return std::nullopt;
       top_status_ = *status;
@@ -80,8 +83,8 @@ class PosixTreePrimitives final : public TreePrimitives {
     }
     top_status_ = *StatusAt(folder.get(), "", path);
     // A folder on which a file system is mounted is not the top's own folder.
-    top_kind_ = OnOneMount(top_status_, *parent_status) ? ItemKind::kFolder
-                                                        : ItemKind::kMountedVolume;
+    top_kind_ =
+        OnOneMount(top_status_, *parent_status) ? ItemKind::kFolder : ItemKind::kMountedVolume;
     if (top_kind_ == ItemKind::kFolder) {
       entered_.push_back(top_status_.identity);
       current_ = std::move(folder);
@@ -163,12 +166,9 @@ class PosixTreePrimitives final : public TreePrimitives {
   Removal Remove(const std::string& name, ItemKind kind) override {
     switch (kind) {
       case ItemKind::kFile:
-      case ItemKind::kLink:
-        return Unlink(current_.get(), name, 0);
-      case ItemKind::kFolder:
-        return RemoveFolder(current_.get(), name, left_);
-      case ItemKind::kMountedVolume:
-        break;
+      case ItemKind::kLink: return Unlink(current_.get(), name, 0);
+      case ItemKind::kFolder: return RemoveFolder(current_.get(), name, left_);
+      case ItemKind::kMountedVolume: break;
     }
     ThrowMounted(PathOf(name));
   }
@@ -184,8 +184,7 @@ class PosixTreePrimitives final : public TreePrimitives {
         if (now->identity != top_status_.identity) ThrowReplaced(top_path_);
         return Unlink(top_parent_.get(), top_name_, 0);
       }
-      default:
-        break;
+      default: break;
     }
     ThrowMounted(top_path_);
   }
@@ -268,9 +267,9 @@ class PosixTreePrimitives final : public TreePrimitives {
   }
 
   [[noreturn]] static void ThrowMounted(const std::string& path) {
-    throw Error(ErrorKind::kAccessDenied,
-                "cannot delete '" + path + "': another file system is mounted on it, and the "
-                "deletion does not leave the cache's own");
+    throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path +
+                                              "': another file system is mounted on it, and the "
+                                              "deletion does not leave the cache's own");
   }
 
   std::string top_path_;

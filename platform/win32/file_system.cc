@@ -43,8 +43,8 @@ class Win32InputFile final : public InputFile {
 std::unique_ptr<InputFile> Open(const std::string& path, DWORD access) {
   // Only others' reading is allowed: no FILE_SHARE_WRITE, no FILE_SHARE_DELETE.
   const std::wstring full = FullPathName(win32::WidePath(path));
-  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), access, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), access, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
   }

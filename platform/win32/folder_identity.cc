@@ -46,8 +46,9 @@ FolderIdentity IdentityOf(HANDLE handle, const std::string& path) {
 std::optional<std::wstring> TryFinalPathOf(HANDLE handle) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetFinalPathNameByHandleW(
-        handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return std::nullopt;
     if (length < buffer.size()) return ExtendedPath(std::wstring(buffer.data(), length));
     buffer.resize(length + 1);
@@ -77,11 +78,11 @@ Win32OpenFolder::Win32OpenFolder(UniqueHandle handle, std::wstring final_path,
 std::unique_ptr<Win32OpenFolder> Win32OpenFolder::Parent() const {
   const std::optional<std::string> parent = ParentFolder(PathStyle::kWindows, Narrow(final_path_));
   if (!parent) return nullptr;
-  std::unique_ptr<Win32OpenFolder> folder = OpenFolderAt(Widen(*parent), DisplayPath(Widen(*parent)));
+  std::unique_ptr<Win32OpenFolder> folder =
+      OpenFolderAt(Widen(*parent), DisplayPath(Widen(*parent)));
   if (!folder) {
-    throw Error(ErrorKind::kPathNotFound,
-                "cannot open '" + DisplayPath(Widen(*parent)) + "', which holds '" +
-                    DisplayPath(final_path_) + "'");
+    throw Error(ErrorKind::kPathNotFound, "cannot open '" + DisplayPath(Widen(*parent)) +
+                                              "', which holds '" + DisplayPath(final_path_) + "'");
   }
   return folder;
 }
@@ -95,7 +96,8 @@ bool Win32OpenFolder::IsFileSystemRoot() {
 
 std::unique_ptr<OpenFolder> Win32OpenFolder::OpenParent() { return Parent(); }
 
-std::unique_ptr<Win32OpenFolder> OpenFolderAt(const std::wstring& literal, const std::string& path) {
+std::unique_ptr<Win32OpenFolder> OpenFolderAt(const std::wstring& literal,
+                                              const std::string& path) {
   UniqueHandle folder(::CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

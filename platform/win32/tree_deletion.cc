@@ -10,6 +10,8 @@
 // link the system followed after all (as Wine does with a host's symbolic
 // links): it is neither entered nor deleted through that handle.
 
+#include "platform/tree_deletion.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -21,7 +23,6 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/system_parts.h"
-#include "platform/tree_deletion.h"
 #include "platform/win32/folder_identity.h"
 #include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
@@ -119,7 +120,8 @@ class Win32TreePrimitives final : public TreePrimitives {
   std::optional<ItemKind> OpenTop(const std::string& path) override {
     const std::wstring full = win32::FolderFullPath(path);
     if (IsRootPath(PathStyle::kWindows, Narrow(full))) {
-      throw Error(ErrorKind::kInvalidOperation, "refusing to delete the root folder '" + path + "'");
+      throw Error(ErrorKind::kInvalidOperation,
+                  "refusing to delete the root folder '" + path + "'");
     }
     top_literal_ = ExtendedPath(full);
     UniqueHandle top = OpenItem(top_literal_, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -129,9 +131,10 @@ class Win32TreePrimitives final : public TreePrimitives {
       ThrowWin32Error(error, "cannot open '" + path + "'");
     }
     const DWORD attributes = AttributesOf(top.get(), top_literal_);
-    top_kind_ = KindOf(attributes,
-                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTagOf(top.get(), top_literal_) : 0,
-                       top_literal_);
+    top_kind_ = KindOf(
+        attributes,
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTagOf(top.get(), top_literal_) : 0,
+        top_literal_);
     if (top_kind_ == ItemKind::kFolder) {
       const std::wstring final_path = FinalPathOf(top.get(), path);
       tree_root_ = RootOf(final_path);
@@ -186,7 +189,8 @@ class Win32TreePrimitives final : public TreePrimitives {
     const DWORD attributes = AttributesOf(folder.get(), literal);
     const ItemKind kind = KindOf(
         attributes,
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTagOf(folder.get(), literal) : 0, literal);
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReparseTagOf(folder.get(), literal) : 0,
+        literal);
     if (kind != ItemKind::kFolder) return kind;
     const FolderIdentity identity = IdentityOf(folder.get(), DisplayPath(literal));
     if (identity.volume != tree_volume_) return ItemKind::kMountedVolume;
@@ -210,8 +214,8 @@ class Win32TreePrimitives final : public TreePrimitives {
       return removal;
     }
     if (kind == ItemKind::kMountedVolume) Unmount(literal);
-    UniqueHandle item = OpenItem(literal, kItemAccess,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    UniqueHandle item =
+        OpenItem(literal, kItemAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!item.valid()) {
       const DWORD error = ::GetLastError();
       if (IsGone(error)) return Removal::kGone;
@@ -224,8 +228,9 @@ class Win32TreePrimitives final : public TreePrimitives {
     const DWORD attributes = AttributesOf(item.get(), literal);
     if (kind != ItemKind::kMountedVolume && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      throw Error(ErrorKind::kInvalidOperation, "cannot delete '" + DisplayPath(literal) +
-                                                    "': a folder took its place while it was deleted");
+      throw Error(ErrorKind::kInvalidOperation,
+                  "cannot delete '" + DisplayPath(literal) +
+                      "': a folder took its place while it was deleted");
     }
     return Dispose(item.get(), literal);
   }
@@ -243,11 +248,10 @@ class Win32TreePrimitives final : public TreePrimitives {
       case ItemKind::kMountedVolume:
         Unmount(top_literal_);
         return Dispose(top_.get(), top_literal_);
-      case ItemKind::kFile:
-        break;
+      case ItemKind::kFile: break;
     }
-    throw Error(ErrorKind::kPathNotFound, "cannot delete '" + DisplayPath(top_literal_) +
-                                              "': it is not a folder");
+    throw Error(ErrorKind::kPathNotFound,
+                "cannot delete '" + DisplayPath(top_literal_) + "': it is not a folder");
   }
 
   std::string PathOf(const std::string& name) const override {
@@ -292,13 +296,16 @@ class Win32TreePrimitives final : public TreePrimitives {
     return Widen(Narrow(path).substr(0, RootLength(PathStyle::kWindows, Narrow(path))));
   }
 
-  std::wstring Child(const std::wstring& name) const { return levels_.back().literal + L"\\" + name; }
+  std::wstring Child(const std::wstring& name) const {
+    return levels_.back().literal + L"\\" + name;
+  }
 
   // Whether the folder at the final path `final_path` lies in the folder
   // that the top's own path names as its parent: it does not when the
   // system followed a link at the top that it does not show as one.
   bool HasItsOwnParent(const std::wstring& final_path) const {
-    const std::optional<std::string> named = ParentFolder(PathStyle::kWindows, Narrow(top_literal_));
+    const std::optional<std::string> named =
+        ParentFolder(PathStyle::kWindows, Narrow(top_literal_));
     const std::optional<std::string> real = ParentFolder(PathStyle::kWindows, Narrow(final_path));
     if (!named || !real) return false;
     const std::unique_ptr<OpenFolder> named_folder =
@@ -310,7 +317,8 @@ class Win32TreePrimitives final : public TreePrimitives {
 
   void Unmount(const std::wstring& literal) {
     if (!::DeleteVolumeMountPointW((literal + L"\\").c_str())) {
-      ThrowWin32Error(::GetLastError(), "cannot unmount the volume at '" + DisplayPath(literal) + "'");
+      ThrowWin32Error(::GetLastError(),
+                      "cannot unmount the volume at '" + DisplayPath(literal) + "'");
     }
   }
 
@@ -347,7 +355,7 @@ class Win32TreePrimitives final : public TreePrimitives {
   bool top_followed_ = false;
   UniqueHandle top_;  // a top that is a link or mounted volume
   std::uint64_t tree_volume_ = 0;
-  std::wstring tree_root_;  // the root of the tree's volume, "\\?\C:\\"
+  std::wstring tree_root_;     // the root of the tree's volume, "\\?\C:\\"
   std::vector<Level> levels_;  // the folders from the top down to the current one
   Level left_;                 // the folder the walk has just climbed out of
 };

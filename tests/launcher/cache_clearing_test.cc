@@ -21,9 +21,9 @@ using platform::PathStyle;
 using platform::fake::FakePlatform;
 
 // The folders of a launcher at C:\Play\Title\Launcher that runs bin\Start.
-const std::vector<std::string> kInstallation = {
-    R"(C:\Play\Title)", R"(C:\Play\Title\Launcher)", R"(C:\Play\Title\Launcher\UserData)",
-    R"(C:\Play\Title\bin)"};
+const std::vector<std::string> kInstallation = {R"(C:\Play\Title)", R"(C:\Play\Title\Launcher)",
+                                                R"(C:\Play\Title\Launcher\UserData)",
+                                                R"(C:\Play\Title\bin)"};
 
 class CacheClearingTest : public ::testing::Test {
  protected:

@@ -32,10 +32,13 @@ const Operation kOperations[] = {
     {"FileExists", [](Platform& p, const std::string& path) { p.FileExists(path); }},
     {"FolderExists", [](Platform& p, const std::string& path) { p.FolderExists(path); }},
     {"OpenFolderAt", [](Platform& p, const std::string& path) { p.OpenFolderAt(path); }},
-    {"DeleteFolderTree", [](Platform& p, const std::string& path) { p.DeleteFolderTree(path, {}); }},
+    {"DeleteFolderTree",
+     [](Platform& p, const std::string& path) { p.DeleteFolderTree(path, {}); }},
     {"StartProcess", [](Platform& p, const std::string& path) { p.StartProcess(path, ""); }},
     {"WatchLastAccess",
-     [](Platform& p, const std::string& path) { p.WatchLastAccess(path, [](const ChangeEvent&) {}); }},
+     [](Platform& p, const std::string& path) {
+       p.WatchLastAccess(path, [](const ChangeEvent&) {});
+     }},
     {"VersionOf", [](Platform& p, const std::string& path) { p.VersionOf(path); }},
 };
 

@@ -93,8 +93,8 @@ TEST_F(TreeDeletionTest, TheCheckSeesTheTopFolderBeforeAnythingGoes) {
     const char* path;
     bool refuse;
   };
-  for (const Case& c : {Case{R"(C:\Cache)", true}, Case{R"(C:\CacheLink)", true},
-                        Case{R"(C:\Cache)", false}}) {
+  for (const Case& c :
+       {Case{R"(C:\Cache)", true}, Case{R"(C:\CacheLink)", true}, Case{R"(C:\Cache)", false}}) {
     std::optional<FolderIdentity> checked;
     const auto check = [&](OpenFolder& folder) {
       checked = folder.Identity();

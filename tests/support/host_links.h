@@ -23,7 +23,8 @@ namespace host_links_detail {
 inline std::string HostPath(const std::filesystem::path& path) {
   using UnixFileName = char*(CDECL*)(const wchar_t*);
   const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-  const FARPROC address = kernel32 ? ::GetProcAddress(kernel32, "wine_get_unix_file_name") : nullptr;
+  const FARPROC address =
+      kernel32 ? ::GetProcAddress(kernel32, "wine_get_unix_file_name") : nullptr;
   if (address == nullptr) return {};
   UnixFileName unix_file_name = nullptr;
   static_assert(sizeof unix_file_name == sizeof address);

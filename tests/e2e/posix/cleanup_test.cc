@@ -2,11 +2,11 @@
 // folders set up as a hostile manifest or a second process would. In every
 // case a sentinel tree outside the cache must stay as it was.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -90,21 +90,28 @@ TEST_F(CleanupTest, ACacheFolderThatIsNotTheCachesOwnIsRefusedBeforeTheGameStart
   fs::create_directory_symlink(home_, temp_.Path("home-link"));
   fs::create_directory_symlink(temp_.path(), temp_.Path("parent-link"));
   const std::vector<Case> cases = {
-      {"a link on the way out of the base", {{"cacheFolderBase", 0}, {"cacheFolderPath", "evil/victim"}},
+      {"a link on the way out of the base",
+       {{"cacheFolderBase", 0}, {"cacheFolderPath", "evil/victim"}},
        temp_.Path("elsewhere")},
       {"the home through /proc/self/root", {{"cacheFolderPath", "/proc/self/root" + home_}}, home_},
       {"the home named by a link", {{"cacheFolderPath", temp_.Path("home-link")}}, home_},
       {"a folder that holds the home", {{"cacheFolderPath", temp_.path()}}, home_},
       {"the game root through a linked parent",
-       {{"cacheFolderPath", temp_.Path("parent-link/Title")}}, root_},
+       {{"cacheFolderPath", temp_.Path("parent-link/Title")}},
+       root_},
       {"the documents folder", {{"cacheFolderPath", home_ + "/Docs"}}, home_},
       {"the save folder", {{"cacheFolderPath", launcher_folder_ + "/UserData"}}, root_},
-      {"the folder of the game's executable", {{"cacheFolderPath", root_ + "/bin"}}, root_,
+      {"the folder of the game's executable",
+       {{"cacheFolderPath", root_ + "/bin"}},
+       root_,
        "bin/" GAME_BINARY},
       {"the temporary folder", {{"cacheFolderBase", 0}, {"cacheFolderPath", ""}}, tmp_},
       {"the root", {{"cacheFolderPath", "/"}}, home_},
-      {"a NUL", {{"cacheFolderBase", 0}, {"cacheFolderPath", std::string(1, '\0')}}, tmp_,
-       GAME_BINARY, "NUL"},
+      {"a NUL",
+       {{"cacheFolderBase", 0}, {"cacheFolderPath", std::string(1, '\0')}},
+       tmp_,
+       GAME_BINARY,
+       "NUL"},
   };
   for (const Case& c : cases) {
     Install(c.config, c.exe_location);
@@ -175,7 +182,8 @@ TEST_F(CleanupTest, ACacheWithLinksAndDeepFoldersIsDeletedCompletely) {
   const std::string target_file = temp_.Write("targets/file.txt", "target");
   temp_.Write("targets/folder/kept.txt", "target");
   fs::create_symlink(target_file, temp_.Path("cache/GameData/file-link"));
-  fs::create_directory_symlink(temp_.Path("targets/folder"), temp_.Path("cache/GameData/folder-link"));
+  fs::create_directory_symlink(temp_.Path("targets/folder"),
+                               temp_.Path("cache/GameData/folder-link"));
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   ASSERT_TRUE(MakeDeepTree(cache_, std::string(100, 'x'), 2 * PATH_MAX / 101));
   const std::map<std::string, std::string> targets = Snapshot(temp_.Path("targets"));

@@ -48,7 +48,8 @@ TEST_F(CleanupTest, EveryNameOfAProtectedFolderIsRefusedBeforeTheGameStarts) {
       platform::SystemPlatform().KnownFolderPath(platform::KnownFolder::kUserProfile);
   ASSERT_FALSE(profile.empty());
   // A folder of the profile's own that the test watches.
-  const fs::path sentinel = fs::path(profile) / ("launcher-sentinel-" + std::to_string(::GetCurrentProcessId()));
+  const fs::path sentinel =
+      fs::path(profile) / ("launcher-sentinel-" + std::to_string(::GetCurrentProcessId()));
   fs::create_directories(sentinel);
   std::ofstream(sentinel / "keep.txt") << "keep";
   // The game's executable in a folder with a letter beyond ASCII.
@@ -70,7 +71,8 @@ TEST_F(CleanupTest, EveryNameOfAProtectedFolderIsRefusedBeforeTheGameStarts) {
       {"the save folder", launcher_folder_ + "\\UserData"},
   };
   wchar_t short_root[MAX_PATH * 4];
-  const DWORD length = ::GetShortPathNameW(fs::path(root_).wstring().c_str(), short_root, MAX_PATH * 4);
+  const DWORD length =
+      ::GetShortPathNameW(fs::path(root_).wstring().c_str(), short_root, MAX_PATH * 4);
   if (length > 0 && length < MAX_PATH * 4 && fs::path(root_).wstring() != short_root) {
     cases.push_back({"the game root by its short name", Utf8(fs::path(short_root))});
   } else {

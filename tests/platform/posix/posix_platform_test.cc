@@ -131,12 +131,14 @@ TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
   temp_.Write("config/user-dirs.dirs",
               "# written by xdg-user-dirs-update\n"
               "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-              "  XDG_MUSIC_DIR = \"" + music + "\"\n"
-              "XDG_PICTURES_DIR=\"$HOME/My\\\"Pics\"\n"
-              "XDG_VIDEOS_DIR=Videos\n"
-              "XDG_DOWNLOAD_DIR=\"$HOME/First\"\n"
-              "XDG_DOWNLOAD_DIR=\"$HOME/Second\"\n"
-              "XDG_TEMPLATES_DIR=\"$HOMEWORK/Templates\"\n");
+              "  XDG_MUSIC_DIR = \"" +
+                  music +
+                  "\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/My\\\"Pics\"\n"
+                  "XDG_VIDEOS_DIR=Videos\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/First\"\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Second\"\n"
+                  "XDG_TEMPLATES_DIR=\"$HOMEWORK/Templates\"\n");
   const ScopedVariable home_variable("HOME", home);
   const ScopedVariable config_variable("XDG_CONFIG_HOME", config);
   const ScopedVariable cache_variable("XDG_CACHE_HOME", std::nullopt);
@@ -149,7 +151,7 @@ TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
       {KnownFolder::kDocuments, home + "/Docs"},
       {KnownFolder::kMusic, music},
       {KnownFolder::kPictures, home + "/My\"Pics"},
-      {KnownFolder::kVideos, ""},  // neither "$HOME/..." nor absolute
+      {KnownFolder::kVideos, ""},                   // neither "$HOME/..." nor absolute
       {KnownFolder::kDownloads, home + "/Second"},  // the last line counts
       {KnownFolder::kTemplates, ""},
       {KnownFolder::kDesktop, home + "/Desktop"},  // the one with a default

@@ -62,9 +62,9 @@ TEST_F(Win32HostileTreeTest, OneFolderHasOneIdentityHoweverItIsNamed) {
   const std::unique_ptr<OpenFolder> folder = system_.OpenFolderAt(Utf8(real));
   ASSERT_NE(folder, nullptr);
 
-  std::vector<std::string> names = {
-      Utf8(real) + "\\", "\\\\?\\" + Utf8(real), "\\\\.\\" + Utf8(real),
-      Utf8(real / "inner" / ".."), Utf8(fs::path(temp_.path()) / u8"TÍTLE-WITH-A-LONG-NAME")};
+  std::vector<std::string> names = {Utf8(real) + "\\", "\\\\?\\" + Utf8(real),
+                                    "\\\\.\\" + Utf8(real), Utf8(real / "inner" / ".."),
+                                    Utf8(fs::path(temp_.path()) / u8"TÍTLE-WITH-A-LONG-NAME")};
   wchar_t short_name[MAX_PATH * 4];
   const DWORD length = ::GetShortPathNameW(real.wstring().c_str(), short_name, MAX_PATH * 4);
   if (length > 0 && length < MAX_PATH * 4 && real.wstring() != short_name) {
