@@ -189,6 +189,7 @@ class PosixProcesses final : public Processes {
 
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override {
+    RefuseNul(executable);
     const posix::SpawnArguments argv(executable, arguments);
     pid_t pid = 0;
     const std::lock_guard lock(mutex_);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -40,7 +42,7 @@ class Win32InputFile final : public InputFile {
 
 std::unique_ptr<InputFile> Open(const std::string& path, DWORD access) {
   // Only others' reading is allowed: no FILE_SHARE_WRITE, no FILE_SHARE_DELETE.
-  const std::wstring full = FullPathName(Widen(path));
+  const std::wstring full = FullPathName(win32::WidePath(path));
   const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), access, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -58,6 +60,7 @@ std::unique_ptr<InputFile> Open(const std::string& path, DWORD access) {
 }
 
 DWORD Attributes(const std::string& path) {
+  RefuseNul(path);
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
   try {
     return ::GetFileAttributesW(ExtendedPath(FullPathName(Widen(path))).c_str());
@@ -79,11 +82,13 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string FullPath(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
     return Narrow(FullPathName(Widen(path)));
   }
 
   bool FileExists(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
