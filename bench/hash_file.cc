@@ -1,4 +1,4 @@
-// Prints the file hash of the file given, for bench/hash-vs-b3sum; with
+// Prints the file hash of the file given, for bench/hash-file; with
 // --simd-degree, prints how many chunks BLAKE3 hashes at once on this CPU
 // (16: AVX-512, 8: AVX2, 4: SSE4.1 or SSE2, 1: portable).
 

@@ -1,7 +1,9 @@
 #include "fuzz/model_reading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -109,6 +111,76 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
   Node root_;
 };
 
+bool IsNumberToken(std::string_view token) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t first = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i > first;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == token.size();
+}
+
+// The tokenizer refuses a number beyond the range of a double ("number
+// overflow") although it is valid JSON. Each such token outside strings gives
+// way to a stand-in that reads alike under every rule here: a token without
+// fraction or exponent to one beyond the 32-bit range, any other to a
+// fraction. Grammar errors are left as they are.
+std::string WithoutOverflowingNumbers(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\' && i + 1 < text.size()) {
+        out.append(text.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      in_string = c != '"';
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t end = i;
+      while (end < text.size() &&
+             std::string_view("+-.eE0123456789").find(text[end]) != std::string_view::npos) {
+        ++end;
+      }
+      const std::string token(text.substr(i, end - i));
+      if (IsNumberToken(token) && std::isinf(std::strtod(token.c_str(), nullptr))) {
+        const bool integral = token.find_first_of(".eE") == std::string::npos;
+        out += integral ? "99999999999" : "0.5";
+      } else {
+        out += token;
+      }
+      i = end;
+      continue;
+    }
+    in_string = c == '"';
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 // Objects and arrays open at once at the deepest point, the value itself
 // counting one.
 int Depth(const Node& node) {
@@ -207,7 +279,8 @@ Outcome ReadTextByModel(Document document, std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return fail("byte-order mark");
     if (text.find('\0') != std::string_view::npos) return fail("NUL character");
     TreeBuilder builder;
-    if (!Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json,
+    const std::string parsed = WithoutOverflowingNumbers(text);
+    if (!Json::sax_parse(parsed.begin(), parsed.end(), &builder, Json::input_format_t::json,
                          /*strict=*/true, /*ignore_comments=*/false)) {
       return fail("not one JSON value");
     }

@@ -8,11 +8,12 @@
 namespace Pellmor::TessaryCommon::fuzzing {
 
 // A second, much simpler reading of a decoded text, to hold the reader
-// against: the tokenizer's own tree parser builds the whole value, and a walk
-// over the tree applies the reading rules through the same member tables.
-// Only the reader's event-driven state machine (skipping, depth counting,
-// repeated keys, construction slots, kind checks) is left out, so that is
-// what a difference points at. Errors are of kind JSON only.
+// against: an independent tokenizer (nlohmann-json's) builds the whole value
+// as a tree, and a walk over the tree applies the reading rules through the
+// mappings' generic member and argument tables. The reader's own scanner and
+// its typed object readers (grammar, skipping, depth counting, repeated keys,
+// construction slots, kind checks) are left out, so that is what a
+// difference points at. Errors are of kind JSON only.
 Outcome ReadTextByModel(Document document, std::string_view text);
 
 }  // namespace Pellmor::TessaryCommon::fuzzing

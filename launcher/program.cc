@@ -139,11 +139,13 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   arguments = "--nwapp=\"" + platform::JoinPath(style, cache.folder, kGameDataName) + "\" " +
               boot.ExtraArgs().value_or("");
   // 6. Piece 5, the save folder.
+  std::string save_folder;
   if (boot.UseBaseFolderForSaves()) {
     const std::string save_base = AppIdentity::PackageProbe{platform_}.IsRunningPackaged()
                                       ? AppIdentity::LocalFolderPath(platform_)
                                       : platform_.BaseFolder();
-    arguments += " --save=\"" + platform::JoinPath(style, save_base, kSaveFolderName) + "\"";
+    save_folder = platform::JoinPath(style, save_base, kSaveFolderName);
+    arguments += " --save=\"" + save_folder + "\"";
   }
   // 7. Pieces 6 and 7: who started the game.
   arguments += " --rqId=" + std::to_string(platform_.OwnProcessId());
@@ -155,8 +157,16 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
     return;
   }
 
-  // 9. The guard, set up before the game starts.
+  // A cache folder that the clean-up would refuse to delete is refused now,
+  // before the game starts.
   const ZemraManifest::PackageConfig& config = ConfigOf(*manifest);
+  std::optional<CacheDeletionCheck> clearing;
+  if (config.AutoClearCache()) {
+    clearing = CacheDeletionCheckFor(cache, save_folder);
+    RefuseUnsafeCacheFolder(platform_, *clearing);
+  }
+
+  // 9. The guard, set up before the game starts.
   if (!config.AutoClearCache() || config.StrictCacheIntegrity()) {
     cache_guard_ = std::make_unique<CacheGuard>(platform_, platform_, game_process_, cache.folder);
   }
@@ -173,28 +183,25 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   }
 
   // 11.
-  if (config.AutoClearCache()) ClearCache(cache);
+  if (clearing) ClearCacheFolder(platform_, platform_, *clearing);
 }
 
-void Program::ClearCache(const CacheLocation& cache) {
+CacheDeletionCheck Program::CacheDeletionCheckFor(const CacheLocation& cache,
+                                                  const std::string& save_folder) {
+  const platform::PathStyle style = platform_.Style();
   CacheDeletionCheck check;
   check.cache_folder = platform_.FullPath(cache.folder);
-  for (const KnownFolder folder : {KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData,
-                                   KnownFolder::kCommonAppData, KnownFolder::kUserProfile}) {
-    check.protected_folders.push_back(platform_.KnownFolderPath(folder));
-  }
-  check.protected_folders.push_back(platform_.TemporaryFolder());
-  check.protected_folders.push_back(game_root_folder_);
-  check.protected_folders.push_back(launcher_folder_);
-  for (std::string& folder : check.protected_folders) {
-    if (!folder.empty()) folder = platform_.FullPath(folder);
-  }
-  if (cache.base_of_relative_path) {
-    const std::string& base = *cache.base_of_relative_path;
-    check.base_folder = base.empty() ? std::string() : platform_.FullPath(base);
-  }
-  RefuseUnsafeCacheDeletion(platform_.Style(), check);
-  platform_.DeleteFolderTree(check.cache_folder);
+  // The save folder beside the launcher holds saves whether or not this
+  // manifest passes it on.
+  std::vector<std::string> installation = {
+      game_root_folder_, launcher_folder_,
+      platform::JoinPath(style, launcher_folder_, kSaveFolderName),
+      platform::ParentFolder(style, platform_.FullPath(game_start_info_.executable_path))
+          .value_or(std::string())};
+  if (!save_folder.empty()) installation.push_back(save_folder);
+  check.protected_folders = ProtectedFolders(platform_, installation);
+  check.base_folder = cache.base_of_relative_path;
+  return check;
 }
 
 }  // namespace launcher

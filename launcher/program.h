@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/cache_clearing.h"
 #include "launcher/cache_guard.h"
 #include "launcher/game_handoff.h"
 #include "manifest/records.h"
@@ -82,7 +83,9 @@ class Program {
 
   CacheLocation LocateDesktopCache(const ZemraManifest& manifest);
   std::string BaseFolderFor(std::int32_t cache_folder_base);
-  void ClearCache(const CacheLocation& cache);
+  // What the clean-up checks the cache folder against (launcher/cache_clearing.h).
+  CacheDeletionCheck CacheDeletionCheckFor(const CacheLocation& cache,
+                                           const std::string& save_folder);
 
   platform::Platform& platform_;
 

@@ -3,6 +3,8 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -58,21 +60,30 @@ std::size_t BrotliSource::Read(std::uint8_t* buffer, std::size_t size) {
   }
 }
 
-std::string ReadAllDecompressed(BrotliSource& source, std::size_t limit) {
-  std::string content;
+void ByteBuffer::Free::operator()(char* bytes) const { std::free(bytes); }
+
+char* ByteBuffer::Reserve(std::size_t extra, std::size_t most) {
+  if (capacity_ - size_ < extra) {
+    const std::size_t wanted = std::min(most, std::max(size_ + extra, 2 * capacity_));
+    // realloc keeps the content and, for large blocks, moves no bytes.
+    auto* grown = static_cast<char*>(std::realloc(data_.get(), wanted));
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)data_.release();  // realloc has taken the old block over
+    data_.reset(grown);
+    capacity_ = wanted;
+  }
+  return data_.get() + size_;
+}
+
+ByteBuffer ReadAllDecompressed(BrotliSource& source, std::size_t limit) {
+  ByteBuffer content;
   for (;;) {
     // Never ask for more than one byte beyond the limit: that byte is enough
     // to know the limit is passed.
-    const std::size_t room = limit + 1 - content.size();
-    const std::size_t piece = std::min(kDecompressedPiece, room);
-    const std::size_t used = content.size();
-    if (content.capacity() < used + piece) {
-      content.reserve(std::min(limit + 1, std::max(used + piece, 2 * content.capacity())));
-    }
-    content.resize(used + piece);
-    const std::size_t read =
-        source.Read(reinterpret_cast<std::uint8_t*>(content.data()) + used, piece);
-    content.resize(used + read);
+    const std::size_t piece = std::min(kDecompressedPiece, limit + 1 - content.size());
+    char* room = content.Reserve(piece, limit + 1);
+    const std::size_t read = source.Read(reinterpret_cast<std::uint8_t*>(room), piece);
+    content.Commit(read);
     if (read == 0) return content;
     if (content.size() > limit) {
       throw platform::Error(

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -44,6 +45,31 @@ class BrotliSource {
   bool finished_ = false;
 };
 
+// Bytes held in memory, grown by doubling without filling the new room first
+// (memory the operating system has not yet handed out is then never touched).
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  std::size_t size() const { return size_; }
+
+  // Room for at least `extra` more bytes after the content, never more than
+  // `most` bytes in all, uninitialised; the caller writes into it and then
+  // calls Commit. Raises std::bad_alloc when the memory cannot be had.
+  char* Reserve(std::size_t extra, std::size_t most);
+  void Commit(std::size_t bytes) { size_ += bytes; }
+
+ private:
+  struct Free {
+    void operator()(char* bytes) const;
+  };
+
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // Decompressed bytes are read in pieces of this size.
 constexpr std::size_t kDecompressedPiece = 131072;
 
@@ -54,7 +80,7 @@ constexpr std::size_t kMaxDocumentSize = std::size_t{256} << 20;
 
 // Every decompressed byte of `source`. Raises ErrorKind::kTooLarge as soon as
 // the content exceeds `limit` bytes, without holding more than that.
-std::string ReadAllDecompressed(BrotliSource& source, std::size_t limit = kMaxDocumentSize);
+ByteBuffer ReadAllDecompressed(BrotliSource& source, std::size_t limit = kMaxDocumentSize);
 
 }  // namespace Pellmor::TessaryCommon
 

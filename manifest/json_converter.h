@@ -5,7 +5,7 @@
 #include <string>
 
 #include "manifest/mapped_value.h"
-#include "manifest/records.h"
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 

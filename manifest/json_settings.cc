@@ -1,9 +1,9 @@
 #include "manifest/json_settings.h"
 
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "manifest/json_converter.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
@@ -11,11 +11,7 @@ namespace {
 
 class CamelCaseNamingPolicy final : public NamingPolicy {
  public:
-  std::string ConvertName(std::string_view name) const override {
-    std::string key(name);
-    if (!key.empty()) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    return key;
-  }
+  std::string ConvertName(std::string_view name) const override { return CamelCase(name); }
 };
 
 [[noreturn]] void ThrowInvalidOperation(const std::string& message) {
@@ -23,6 +19,13 @@ class CamelCaseNamingPolicy final : public NamingPolicy {
 }
 
 }  // namespace
+
+std::string CamelCase(std::string_view name) {
+  std::string key(name);
+  if (!key.empty() && key[0] >= 'A' && key[0] <= 'Z')
+    key[0] = static_cast<char>(key[0] - 'A' + 'a');
+  return key;
+}
 
 const std::shared_ptr<const NamingPolicy>& CamelCaseNaming() {
   static const std::shared_ptr<const NamingPolicy> policy =

@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "manifest/json_converter.h"
-#include "manifest/records.h"
+#include "manifest/record_table.h"
 #include "manifest/type_mapping.h"
 
 namespace Pellmor::TessaryCommon {
 
+class Converter;
 class JsonSettings;
 
 // Turns a member's name into its JSON key.
@@ -26,7 +26,9 @@ class NamingPolicy {
 };
 
 // Camel case: the name with its first letter in lower case
-// ("ManifestVersion" gives "manifestVersion"). One shared object.
+// ("ManifestVersion" gives "manifestVersion").
+std::string CamelCase(std::string_view name);
+// The naming policy that applies CamelCase. One shared object.
 const std::shared_ptr<const NamingPolicy>& CamelCaseNaming();
 
 // Answers, for a type and a settings object, with that type's mapping bound
@@ -60,7 +62,7 @@ class WriteHandlerSettingsCheck {
 // Once locked, every change raises ErrorKind::kInvalidOperation, and the
 // object hands out mappings: the first request for a type asks the source of
 // mappings, later requests return the mapping it holds.
-class JsonSettings {
+class JsonSettings final : public MappingScope {
  public:
   static constexpr int kDefaultMaxDepth = 64;
 
@@ -78,7 +80,7 @@ class JsonSettings {
   void SetNamingPolicy(std::shared_ptr<const NamingPolicy> policy);
 
   // The most objects and arrays open at once, when reading and writing.
-  int max_depth() const { return max_depth_; }
+  int max_depth() const override { return max_depth_; }
   void SetMaxDepth(int depth);
 
   // The converter list; an entry may be empty (null).
@@ -94,17 +96,17 @@ class JsonSettings {
   void Lock();
 
   // The key of the member called `member_name` under the naming policy.
-  std::string KeyOf(std::string_view member_name) const;
+  std::string KeyOf(std::string_view member_name) const override;
 
   // The mapping of `type`, or null when the source has none. The object
   // must be locked.
   TypeMapping* FindMapping(TypeIdentity type) const;
   // The same, raising ErrorKind::kInvalidOperation when there is none.
-  TypeMapping& Mapping(TypeIdentity type) const;
+  TypeMapping& Mapping(TypeIdentity type) const override;
 
   // Whether record and list mappings bound to this object may use their
   // write handlers: asked of the source once, then remembered.
-  bool WriteHandlersUsable() const;
+  bool WriteHandlersUsable() const override;
 
  private:
   void CheckUnlocked() const;

@@ -182,7 +182,7 @@ void JsonWriter::WriteString(const EncodedKey& key, std::string_view text) {
   WriteStringValue(text);
 }
 
-void JsonWriter::WriteString(const EncodedKey& key, const OptionalString& text) {
+void JsonWriter::WriteString(const EncodedKey& key, const std::optional<std::string>& text) {
   if (text) {
     WriteString(key, std::string_view(*text));
   } else {

@@ -3,11 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "manifest/records.h"
 
 namespace Pellmor::TessaryCommon {
 
@@ -57,7 +56,7 @@ class JsonWriter {
   void WriteNull(const EncodedKey& key);
   void WriteString(const EncodedKey& key, std::string_view text);
   // The string, or null when it is absent.
-  void WriteString(const EncodedKey& key, const OptionalString& text);
+  void WriteString(const EncodedKey& key, const std::optional<std::string>& text);
   void WriteNumber(const EncodedKey& key, std::int32_t value);
   void WriteBoolean(const EncodedKey& key, bool value);
 

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "manifest/brotli_source.h"
@@ -29,15 +30,30 @@ auto Reading(Read read) {
 }
 
 // The whole decompressed file as UTF-8 text. The decoder and the file are
-// closed before the text is decoded, on every path.
-std::string ReadDocumentText(const std::string& path, platform::FileSystem& files) {
-  std::string bytes;
-  {
-    BrotliSource source(files.OpenForReading(path));
-    bytes = ReadAllDecompressed(source);
+// closed before the text is decoded, on every path. Text that is well formed
+// already, as a document nearly always is, stays where it was decompressed.
+class DocumentText {
+ public:
+  DocumentText(const std::string& path, platform::FileSystem& files) {
+    {
+      BrotliSource source(files.OpenForReading(path));
+      bytes_ = ReadAllDecompressed(source);
+    }
+    text_ = bytes_.view();
+    if (FirstInvalidUtf8(text_) != text_.size()) {
+      decoded_ = DecodeUtf8(std::string(text_));
+      bytes_ = ByteBuffer();
+      text_ = decoded_;
+    }
   }
-  return DecodeUtf8(std::move(bytes));
-}
+
+  std::string_view text() const { return text_; }
+
+ private:
+  ByteBuffer bytes_;
+  std::string decoded_;
+  std::string_view text_;
+};
 
 // cache_folder + "GameData" + "FileCatalog.qxfc"; no separator is added after
 // a cache folder that ends in one, and an empty cache folder gives a relative
@@ -57,18 +73,18 @@ std::string CatalogPath(const std::string& cache_folder, platform::PathStyle sty
 std::shared_ptr<ZemraManifest> ManifestReader::ReadManifest(const std::string& path,
                                                             platform::FileSystem& files) {
   return Reading([&] {
-    const std::string text = ReadDocumentText(path, files);
+    const DocumentText document(path, files);
     TypeMapping& root = ManifestSerializer::DefaultInstance().ZemraManifestMapping();
-    return TakeRecord<ZemraManifest>(ReadJson(text, root));
+    return TakeRecord<ZemraManifest>(ReadJson(document.text(), root));
   });
 }
 
 std::shared_ptr<FileCatalog> ManifestReader::ReadFileCatalog(const std::string& cache_folder,
                                                              platform::FileSystem& files) {
   return Reading([&] {
-    const std::string text = ReadDocumentText(CatalogPath(cache_folder, files.Style()), files);
+    const DocumentText document(CatalogPath(cache_folder, files.Style()), files);
     TypeMapping& root = FileListSerializer::DefaultInstance().FileCatalogMapping();
-    return TakeRecord<FileCatalog>(ReadJson(text, root));
+    return TakeRecord<FileCatalog>(ReadJson(document.text(), root));
   });
 }
 

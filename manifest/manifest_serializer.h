@@ -1,8 +1,9 @@
 #ifndef MANIFEST_MANIFEST_SERIALIZER_H_
 #define MANIFEST_MANIFEST_SERIALIZER_H_
 
-#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "manifest/json_settings.h"
@@ -13,81 +14,112 @@
 
 namespace Pellmor::TessaryCommon {
 
-// The serializer context of the game manifest (root ZemraManifest): the
-// mappings of every type the manifest reaches, made on first need.
-class ManifestSerializer final : public SerializerContext {
+// The serializer context of the game manifest (root ZemraManifest). Its 25
+// EncodedKeys are those of ZemraManifest, BootConfig, FileEntry,
+// PackageCatalog, PackageConfig and Package, each in declaration order.
+class ManifestSerializer final
+    : public DocumentContext<ManifestSerializer, bool, ZemraManifest, ZemraManifest::BootConfig,
+                             ZemraManifest::FileEntry, ZemraManifest::PackageCatalog,
+                             ZemraManifest::PackageConfig, Package,
+                             RecordList<ZemraManifest::FileEntry>, RecordList<Package>,
+                             std::int32_t, std::string> {
  public:
-  // The one instance; its settings object is a locked copy of
-  // GeneratedSettings() naming the instance as its source of mappings.
-  static ManifestSerializer& DefaultInstance();
-  // The facility's defaults with camel-case keys; never locked or changed.
-  static const JsonSettings& GeneratedSettings();
-  // The 25 member keys: those of ZemraManifest, BootConfig, FileEntry,
-  // PackageCatalog, PackageConfig and Package, each in declaration order.
-  static const std::vector<EncodedKey>& EncodedKeys();
+  using BootConfig = ZemraManifest::BootConfig;
+  using PackageConfig = ZemraManifest::PackageConfig;
+  using PackageCatalog = ZemraManifest::PackageCatalog;
+  using FileEntry = ZemraManifest::FileEntry;
 
   // The mapping of ZemraManifest, from the instance's settings object.
-  TypeMapping& ZemraManifestMapping();
+  TypeMapping& ZemraManifestMapping() { return RootMappingOf<ZemraManifest>(); }
 
-  const JsonSettings& GetGeneratedSettings() const override;
-  // Boolean, ZemraManifest, BootConfig, FileEntry, PackageCatalog,
-  // PackageConfig, Package, the two lists, int32 and string, in this order;
-  // null for any other type.
-  std::shared_ptr<TypeMapping> ResolveMapping(TypeIdentity type,
-                                              const JsonSettings& settings) override;
+  // The creation operations, named for their types.
+  std::shared_ptr<TypeMapping> Create_Boolean(const JsonSettings& s) const {
+    return Create<bool>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_ZemraManifest(const JsonSettings& s) const {
+    return Create<ZemraManifest>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_BootConfig(const JsonSettings& s) const {
+    return Create<BootConfig>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_FileEntry(const JsonSettings& s) const {
+    return Create<FileEntry>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_PackageCatalog(const JsonSettings& s) const {
+    return Create<PackageCatalog>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_PackageConfig(const JsonSettings& s) const {
+    return Create<PackageConfig>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_Package(const JsonSettings& s) const {
+    return Create<Package>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_ListFileEntry(const JsonSettings& s) const {
+    return Create<RecordList<FileEntry>>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_ListPackage(const JsonSettings& s) const {
+    return Create<RecordList<Package>>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_Int32(const JsonSettings& s) const {
+    return Create<std::int32_t>(s);
+  }
+  std::shared_ptr<TypeMapping> Create_String(const JsonSettings& s) const {
+    return Create<std::string>(s);
+  }
 
-  // Creation operations: each returns its type's mapping bound to `settings`.
-  std::shared_ptr<TypeMapping> Create_Boolean(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_ZemraManifest(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_BootConfig(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_FileEntry(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_PackageCatalog(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_PackageConfig(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_Package(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_ListFileEntry(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_ListPackage(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_Int32(const JsonSettings& settings) const;
-  std::shared_ptr<TypeMapping> Create_String(const JsonSettings& settings) const;
+  // Member tables, in declaration order, and the positional records'
+  // argument tables, in position order.
+  static std::vector<MemberInfo> ZemraManifestPropInit(const JsonSettings& s) {
+    return PropInit<ZemraManifest>(s);
+  }
+  static std::vector<MemberInfo> BootConfigPropInit(const JsonSettings& s) {
+    return PropInit<BootConfig>(s);
+  }
+  static std::vector<MemberInfo> PackageConfigPropInit(const JsonSettings& s) {
+    return PropInit<PackageConfig>(s);
+  }
+  static std::vector<MemberInfo> PackageCatalogPropInit(const JsonSettings& s) {
+    return PropInit<PackageCatalog>(s);
+  }
+  static std::vector<MemberInfo> PackagePropInit(const JsonSettings& s) {
+    return PropInit<Package>(s);
+  }
+  static std::vector<MemberInfo> FileEntryPropInit(const JsonSettings& s) {
+    return PropInit<FileEntry>(s);
+  }
+  static std::vector<ArgumentInfo> PackageCatalogCtorParamInit() {
+    return CtorParamInit<PackageCatalog>();
+  }
+  static std::vector<ArgumentInfo> PackageCtorParamInit() { return CtorParamInit<Package>(); }
+  static std::vector<ArgumentInfo> FileEntryCtorParamInit() { return CtorParamInit<FileEntry>(); }
 
-  // Member tables, in declaration order.
-  static std::vector<MemberInfo> ZemraManifestPropInit(const JsonSettings& settings);
-  static std::vector<MemberInfo> BootConfigPropInit(const JsonSettings& settings);
-  static std::vector<MemberInfo> PackageConfigPropInit(const JsonSettings& settings);
-  static std::vector<MemberInfo> PackageCatalogPropInit(const JsonSettings& settings);
-  static std::vector<MemberInfo> PackagePropInit(const JsonSettings& settings);
-  static std::vector<MemberInfo> FileEntryPropInit(const JsonSettings& settings);
-
-  // Argument tables of the positional records, in position order.
-  static std::vector<ArgumentInfo> PackageCatalogCtorParamInit();
-  static std::vector<ArgumentInfo> PackageCtorParamInit();
-  static std::vector<ArgumentInfo> FileEntryCtorParamInit();
-
-  // Write operations: each appends exactly one JSON value, null when there
-  // is no record or list, every member under its key from EncodedKeys().
-  static void ZemraManifestSerializeHandler(JsonWriter& writer, const ZemraManifest* value);
-  static void BootConfigSerializeHandler(JsonWriter& writer,
-                                         const ZemraManifest::BootConfig* value);
-  static void PackageConfigSerializeHandler(JsonWriter& writer,
-                                            const ZemraManifest::PackageConfig* value);
-  static void PackageCatalogSerializeHandler(JsonWriter& writer,
-                                             const ZemraManifest::PackageCatalog* value);
-  static void PackageSerializeHandler(JsonWriter& writer, const Package* value);
-  static void FileEntrySerializeHandler(JsonWriter& writer, const ZemraManifest::FileEntry* value);
-  static void ListFileEntrySerializeHandler(JsonWriter& writer,
-                                            const RecordList<ZemraManifest::FileEntry>* value);
-  static void ListPackageSerializeHandler(JsonWriter& writer, const RecordList<Package>* value);
+  // The write operations, named for what they write.
+  static void ZemraManifestSerializeHandler(JsonWriter& w, const ZemraManifest* v) {
+    SerializeHandler(w, v);
+  }
+  static void BootConfigSerializeHandler(JsonWriter& w, const BootConfig* v) {
+    SerializeHandler(w, v);
+  }
+  static void PackageConfigSerializeHandler(JsonWriter& w, const PackageConfig* v) {
+    SerializeHandler(w, v);
+  }
+  static void PackageCatalogSerializeHandler(JsonWriter& w, const PackageCatalog* v) {
+    SerializeHandler(w, v);
+  }
+  static void PackageSerializeHandler(JsonWriter& w, const Package* v) { SerializeHandler(w, v); }
+  static void FileEntrySerializeHandler(JsonWriter& w, const FileEntry* v) {
+    SerializeHandler(w, v);
+  }
+  static void ListFileEntrySerializeHandler(JsonWriter& w, const RecordList<FileEntry>* v) {
+    SerializeHandler(w, v);
+  }
+  static void ListPackageSerializeHandler(JsonWriter& w, const RecordList<Package>* v) {
+    SerializeHandler(w, v);
+  }
 
  private:
-  friend class SerializerContext;  // constructs the default instance
-
-  // Runs once, on the first use of any static member.
-  static ContextStatics<ManifestSerializer> InitializeContextStatics();
-  static const ContextStatics<ManifestSerializer>& Statics();
-
-  ManifestSerializer(std::unique_ptr<JsonSettings> settings, const JsonSettings& generated);
-
-  std::atomic<TypeMapping*> root_mapping_{nullptr};
-  const JsonSettings& generated_settings_;
+  friend DocumentContext;  // makes the default instance
+  using DocumentContext::DocumentContext;
 };
 
 }  // namespace Pellmor::TessaryCommon

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "manifest/records.h"
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 

@@ -6,66 +6,38 @@
 // Absent values: a string member is a std::optional<std::string> (absent
 // differs from empty); a record or list member is a std::shared_ptr, whose
 // object has an identity of its own, and may be null; so may a list element.
+//
+// Each record's member table (Members(), see record_table.h) is the one place
+// that lists its members: equality, hash value, text form, the JSON keys, the
+// reading mappings and the write handlers all follow from it.
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
-#include <typeindex>
-#include <vector>
+#include <utility>
+
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
-
-using OptionalString = std::optional<std::string>;
-
-// The run-time identity of a type (records, lists and value types alike).
-using TypeIdentity = std::type_index;
-
-// A list of records: identity is the list object, elements may be null.
-template <class T>
-using RecordList = std::vector<std::shared_ptr<T>>;
-
-// The root of every object of the system: text form, equality with any
-// object, hash value.
-class Object {
- public:
-  virtual ~Object() = default;
-  virtual std::string ToText() const;                 // slot 0
-  virtual bool EqualsAny(const Object* other) const;  // slot 1
-  virtual std::int32_t GetHashValue() const;          // slot 2
-};
-
-// The base shared by the seven records. Equality and hash value work member
-// by member in declaration order; lists compare by identity.
-class Record : public Object {
- public:
-  std::string ToText() const override;
-  bool EqualsAny(const Object* other) const override;
-  std::int32_t GetHashValue() const override = 0;
-  virtual TypeIdentity GetTypeIdentity() const = 0;            // slot 3
-  virtual bool AppendMembers(std::string& buffer) const = 0;   // slot 4
-  virtual bool EqualsSameType(const Record* other) const = 0;  // slot 5
-  // The type's simple name ("ZemraManifest", "FileEntry", ...).
-  virtual const char* TypeName() const = 0;
-};
-
-// Comparison of two references to records of one type: equal when both are
-// null or the same object, unequal when exactly one is null, otherwise the
-// first one's EqualsSameType.
-bool RecordsEqual(const Record* a, const Record* b);
-
-// The hash seed of a type: one value per type, chosen anew in each process.
-std::int32_t TypeHashSeed(TypeIdentity type);
 
 class Package;
 
 // The game manifest, root of GameConfig.qxcf. Settable.
-class ZemraManifest : public Record {
+class ZemraManifest : public TableRecord<ZemraManifest> {
  public:
   // How the game is started. Settable.
-  class BootConfig : public Record {
+  class BootConfig : public TableRecord<BootConfig> {
    public:
-    BootConfig();
+    static constexpr const char* kTypeName = "BootConfig";
+    static constexpr auto Members() {
+      using R = BootConfig;
+      return std::tuple(
+          Member{"ExeLocation", &R::ExeLocation, &R::SetExeLocation},
+          Member{"UseBaseFolderForSaves", &R::UseBaseFolderForSaves, &R::SetUseBaseFolderForSaves},
+          Member{"ExtraArgs", &R::ExtraArgs, &R::SetExtraArgs},
+          Member{"GameName", &R::GameName, &R::SetGameName},
+          Member{"QuayholdLocation", &R::QuayholdLocation, &R::SetQuayholdLocation});
+    }
+
     const OptionalString& ExeLocation() const { return exe_location_; }
     bool UseBaseFolderForSaves() const { return use_base_folder_for_saves_; }
     const OptionalString& ExtraArgs() const { return extra_args_; }
@@ -76,25 +48,31 @@ class ZemraManifest : public Record {
     void SetExtraArgs(OptionalString value) { extra_args_ = std::move(value); }
     void SetGameName(OptionalString value) { game_name_ = std::move(value); }
     void SetQuayholdLocation(OptionalString value) { quayhold_location_ = std::move(value); }
-    // Record operations: see Record.
-    std::int32_t GetHashValue() const override;
-    TypeIdentity GetTypeIdentity() const override;
-    bool AppendMembers(std::string& buffer) const override;
-    bool EqualsSameType(const Record* other) const override;
-    const char* TypeName() const override { return "BootConfig"; }
 
    private:
-    OptionalString exe_location_;
-    bool use_base_folder_for_saves_;
-    OptionalString extra_args_;
-    OptionalString game_name_;
-    OptionalString quayhold_location_;
+    OptionalString exe_location_ = std::string();
+    bool use_base_folder_for_saves_ = false;
+    OptionalString extra_args_ = std::string();
+    OptionalString game_name_ = std::string();
+    OptionalString quayhold_location_ = std::string();
   };
 
   // Cache settings. Settable.
-  class PackageConfig : public Record {
+  class PackageConfig : public TableRecord<PackageConfig> {
    public:
-    PackageConfig();
+    static constexpr const char* kTypeName = "PackageConfig";
+    static constexpr auto Members() {
+      using R = PackageConfig;
+      return std::tuple(
+          Member{"ZemraPassword", &R::ZemraPassword, &R::SetZemraPassword},
+          Member{"ZemraIv", &R::ZemraIv, &R::SetZemraIv},
+          Member{"UseMemoryStream", &R::UseMemoryStream, &R::SetUseMemoryStream},
+          Member{"CacheFolderBase", &R::CacheFolderBase, &R::SetCacheFolderBase},
+          Member{"CacheFolderPath", &R::CacheFolderPath, &R::SetCacheFolderPath},
+          Member{"AutoClearCache", &R::AutoClearCache, &R::SetAutoClearCache},
+          Member{"StrictCacheIntegrity", &R::StrictCacheIntegrity, &R::SetStrictCacheIntegrity});
+    }
+
     const OptionalString& ZemraPassword() const { return zemra_password_; }
     const OptionalString& ZemraIv() const { return zemra_iv_; }
     bool UseMemoryStream() const { return use_memory_stream_; }
@@ -109,33 +87,30 @@ class ZemraManifest : public Record {
     void SetCacheFolderPath(OptionalString value) { cache_folder_path_ = std::move(value); }
     void SetAutoClearCache(bool value) { auto_clear_cache_ = value; }
     void SetStrictCacheIntegrity(bool value) { strict_cache_integrity_ = value; }
-    std::int32_t GetHashValue() const override;
-    TypeIdentity GetTypeIdentity() const override;
-    bool AppendMembers(std::string& buffer) const override;
-    bool EqualsSameType(const Record* other) const override;
-    const char* TypeName() const override { return "PackageConfig"; }
 
    private:
-    OptionalString zemra_password_;
-    OptionalString zemra_iv_;
-    bool use_memory_stream_;
-    std::int32_t cache_folder_base_;
-    OptionalString cache_folder_path_;
-    bool auto_clear_cache_;
-    bool strict_cache_integrity_;
+    OptionalString zemra_password_ = std::string();
+    OptionalString zemra_iv_ = std::string();
+    bool use_memory_stream_ = true;
+    std::int32_t cache_folder_base_ = 0;
+    OptionalString cache_folder_path_ = std::string();
+    bool auto_clear_cache_ = true;
+    bool strict_cache_integrity_ = false;
   };
 
   // One cached file. Positional: fixed at construction.
-  class FileEntry : public Record {
+  class FileEntry : public TableRecord<FileEntry> {
    public:
-    FileEntry(OptionalString file_name, OptionalString file_hash);
+    static constexpr const char* kTypeName = "FileEntry";
+    static constexpr auto Members() {
+      using R = FileEntry;
+      return std::tuple(Member{"FileName", &R::FileName}, Member{"FileHash", &R::FileHash});
+    }
+
+    FileEntry(OptionalString file_name, OptionalString file_hash)
+        : file_name_(std::move(file_name)), file_hash_(std::move(file_hash)) {}
     const OptionalString& FileName() const { return file_name_; }
     const OptionalString& FileHash() const { return file_hash_; }
-    std::int32_t GetHashValue() const override;
-    TypeIdentity GetTypeIdentity() const override;
-    bool AppendMembers(std::string& buffer) const override;
-    bool EqualsSameType(const Record* other) const override;
-    const char* TypeName() const override { return "FileEntry"; }
 
    private:
     OptionalString file_name_;
@@ -143,24 +118,37 @@ class ZemraManifest : public Record {
   };
 
   // The packages of the game. Positional.
-  class PackageCatalog : public Record {
+  class PackageCatalog : public TableRecord<PackageCatalog> {
    public:
-    PackageCatalog(std::shared_ptr<RecordList<Package>> base_content,
-                   std::shared_ptr<RecordList<Package>> extra_content);
-    const std::shared_ptr<RecordList<Package>>& BaseContent() const { return base_content_; }
-    const std::shared_ptr<RecordList<Package>>& ExtraContent() const { return extra_content_; }
-    std::int32_t GetHashValue() const override;
-    TypeIdentity GetTypeIdentity() const override;
-    bool AppendMembers(std::string& buffer) const override;
-    bool EqualsSameType(const Record* other) const override;
-    const char* TypeName() const override { return "PackageCatalog"; }
+    using PackageList = std::shared_ptr<RecordList<Package>>;
+    static constexpr const char* kTypeName = "PackageCatalog";
+    static constexpr auto Members() {
+      using R = PackageCatalog;
+      return std::tuple(Member{"BaseContent", &R::BaseContent},
+                        Member{"ExtraContent", &R::ExtraContent});
+    }
+
+    PackageCatalog(PackageList base_content, PackageList extra_content)
+        : base_content_(std::move(base_content)), extra_content_(std::move(extra_content)) {}
+    const PackageList& BaseContent() const { return base_content_; }
+    const PackageList& ExtraContent() const { return extra_content_; }
 
    private:
-    std::shared_ptr<RecordList<Package>> base_content_;
-    std::shared_ptr<RecordList<Package>> extra_content_;
+    PackageList base_content_;
+    PackageList extra_content_;
   };
 
-  ZemraManifest();
+  static constexpr const char* kTypeName = "ZemraManifest";
+  static constexpr auto Members() {
+    using R = ZemraManifest;
+    return std::tuple(Member{"ManifestVersion", &R::ManifestVersion, &R::SetManifestVersion},
+                      Member{"GameVersion", &R::GameVersion, &R::SetGameVersion},
+                      Member{"BootInfo", &R::BootInfo, &R::SetBootInfo},
+                      Member{"Config", &R::Config, &R::SetConfig},
+                      Member{"PackageList", &R::PackageList, &R::SetPackageList},
+                      Member{"BinFileList", &R::BinFileList, &R::SetBinFileList});
+  }
+
   std::int32_t ManifestVersion() const { return manifest_version_; }
   const OptionalString& GameVersion() const { return game_version_; }
   const std::shared_ptr<BootConfig>& BootInfo() const { return boot_info_; }
@@ -175,33 +163,35 @@ class ZemraManifest : public Record {
   void SetBinFileList(std::shared_ptr<RecordList<FileEntry>> value) {
     bin_file_list_ = std::move(value);
   }
-  std::int32_t GetHashValue() const override;
-  TypeIdentity GetTypeIdentity() const override;
-  bool AppendMembers(std::string& buffer) const override;
-  bool EqualsSameType(const Record* other) const override;
-  const char* TypeName() const override { return "ZemraManifest"; }
 
  private:
-  std::int32_t manifest_version_;
-  OptionalString game_version_;
-  std::shared_ptr<BootConfig> boot_info_;
-  std::shared_ptr<PackageConfig> config_;
-  std::shared_ptr<PackageCatalog> package_list_;
-  std::shared_ptr<RecordList<FileEntry>> bin_file_list_;
+  std::int32_t manifest_version_ = 0;
+  OptionalString game_version_ = std::string();
+  std::shared_ptr<BootConfig> boot_info_ = std::make_shared<BootConfig>();
+  std::shared_ptr<PackageConfig> config_ = std::make_shared<PackageConfig>();
+  std::shared_ptr<PackageCatalog> package_list_ = std::make_shared<PackageCatalog>(
+      std::make_shared<RecordList<Package>>(), std::make_shared<RecordList<Package>>());
+  std::shared_ptr<RecordList<FileEntry>> bin_file_list_ = std::make_shared<RecordList<FileEntry>>();
 };
 
 // One package of the game. Positional.
-class Package : public Record {
+class Package : public TableRecord<Package> {
  public:
-  Package(OptionalString package_id, OptionalString package_location, std::int32_t package_version);
+  static constexpr const char* kTypeName = "Package";
+  static constexpr auto Members() {
+    using R = Package;
+    return std::tuple(Member{"PackageId", &R::PackageId},
+                      Member{"PackageLocation", &R::PackageLocation},
+                      Member{"PackageVersion", &R::PackageVersion});
+  }
+
+  Package(OptionalString package_id, OptionalString package_location, std::int32_t package_version)
+      : package_id_(std::move(package_id)),
+        package_location_(std::move(package_location)),
+        package_version_(package_version) {}
   const OptionalString& PackageId() const { return package_id_; }
   const OptionalString& PackageLocation() const { return package_location_; }
   std::int32_t PackageVersion() const { return package_version_; }
-  std::int32_t GetHashValue() const override;
-  TypeIdentity GetTypeIdentity() const override;
-  bool AppendMembers(std::string& buffer) const override;
-  bool EqualsSameType(const Record* other) const override;
-  const char* TypeName() const override { return "Package"; }
 
  private:
   OptionalString package_id_;
@@ -210,21 +200,20 @@ class Package : public Record {
 };
 
 // The cache's file catalog, root of FileCatalog.qxfc. Settable.
-class FileCatalog : public Record {
+class FileCatalog : public TableRecord<FileCatalog> {
  public:
-  FileCatalog();
-  const std::shared_ptr<RecordList<ZemraManifest::FileEntry>>& Catalog() const { return catalog_; }
-  void SetCatalog(std::shared_ptr<RecordList<ZemraManifest::FileEntry>> value) {
-    catalog_ = std::move(value);
+  using EntryList = std::shared_ptr<RecordList<ZemraManifest::FileEntry>>;
+  static constexpr const char* kTypeName = "FileCatalog";
+  static constexpr auto Members() {
+    using R = FileCatalog;
+    return std::tuple(Member{"Catalog", &R::Catalog, &R::SetCatalog});
   }
-  std::int32_t GetHashValue() const override;
-  TypeIdentity GetTypeIdentity() const override;
-  bool AppendMembers(std::string& buffer) const override;
-  bool EqualsSameType(const Record* other) const override;
-  const char* TypeName() const override { return "FileCatalog"; }
+
+  const EntryList& Catalog() const { return catalog_; }
+  void SetCatalog(EntryList value) { catalog_ = std::move(value); }
 
  private:
-  std::shared_ptr<RecordList<ZemraManifest::FileEntry>> catalog_;
+  EntryList catalog_ = std::make_shared<RecordList<ZemraManifest::FileEntry>>();
 };
 
 }  // namespace Pellmor::TessaryCommon

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "manifest/json_converter.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
@@ -23,13 +24,6 @@ std::unique_ptr<JsonSettings> SerializerContext::MakeGeneratedSettings() {
   return settings;
 }
 
-std::vector<EncodedKey> SerializerContext::EncodeKeys(std::initializer_list<const char*> keys) {
-  std::vector<EncodedKey> encoded;
-  encoded.reserve(keys.size());
-  for (const char* key : keys) encoded.push_back(EncodedKey::Encode(key));
-  return encoded;
-}
-
 TypeMapping* SerializerContext::MappingFor(TypeIdentity type) const {
   return settings_->FindMapping(type);
 }
@@ -46,7 +40,7 @@ bool SerializerContext::TryGetConverterTypeInfo(TypeIdentity type, const JsonSet
     mapping = nullptr;
     return false;
   }
-  mapping = TypeMapping::ForValue(type, type.name(), settings, std::move(converter));
+  mapping = TypeMapping::ForValue(type, type.name(), settings, std::move(converter), false);
   return true;
 }
 
@@ -73,13 +67,6 @@ std::shared_ptr<Converter> SerializerContext::MaterializeConverter(
                               "' cannot return null or a converter factory instance.");
   }
   return made;
-}
-
-std::shared_ptr<TypeMapping> SerializerContext::CreateValueMapping(
-    TypeIdentity type, const char* name, const JsonSettings& settings,
-    const std::shared_ptr<Converter>& converter) const {
-  return CreateMapping(type, settings,
-                       [&] { return TypeMapping::ForValue(type, name, settings, converter); });
 }
 
 TypeMapping& SerializerContext::RootMapping(std::atomic<TypeMapping*>& slot,

@@ -4,62 +4,46 @@
 #include <string>
 #include <utility>
 
-#include "manifest/json_settings.h"
+#include "manifest/json_converter.h"
 #include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 
 TypeMapping::TypeMapping(MappingKind kind, TypeIdentity type, std::string name,
-                         const JsonSettings& settings)
+                         const MappingScope& settings)
     : kind_(kind), type_(type), name_(std::move(name)), settings_(&settings) {}
 
 std::shared_ptr<TypeMapping> TypeMapping::ForValue(TypeIdentity type, std::string name,
-                                                   const JsonSettings& settings,
-                                                   std::shared_ptr<Converter> converter) {
+                                                   const MappingScope& settings,
+                                                   std::shared_ptr<Converter> converter,
+                                                   bool generated) {
   std::shared_ptr<TypeMapping> mapping(
       new TypeMapping(MappingKind::kValue, type, std::move(name), settings));
   mapping->converter_ = std::move(converter);
+  mapping->generated_ = generated;
   return mapping;
 }
 
-std::shared_ptr<TypeMapping> TypeMapping::ForSettableRecord(TypeIdentity type, std::string name,
-                                                            const JsonSettings& settings,
-                                                            RecordCreator creator,
-                                                            PropInitFunction members,
-                                                            WriteHandler writer) {
-  std::shared_ptr<TypeMapping> mapping(
-      new TypeMapping(MappingKind::kSettableRecord, type, std::move(name), settings));
-  mapping->creator_ = creator;
-  mapping->prop_init_ = members;
+std::shared_ptr<TypeMapping> TypeMapping::ForRecord(MappingKind kind, TypeIdentity type,
+                                                    std::string name, const MappingScope& settings,
+                                                    const RecordOperations& operations,
+                                                    WriteHandler writer) {
+  std::shared_ptr<TypeMapping> mapping(new TypeMapping(kind, type, std::move(name), settings));
+  mapping->record_ = operations;
   mapping->write_handler_ = writer;
-  return mapping;
-}
-
-std::shared_ptr<TypeMapping> TypeMapping::ForPositionalRecord(TypeIdentity type, std::string name,
-                                                              const JsonSettings& settings,
-                                                              RecordConstructor constructor,
-                                                              PropInitFunction members,
-                                                              CtorParamInitFunction arguments,
-                                                              WriteHandler writer) {
-  std::shared_ptr<TypeMapping> mapping(
-      new TypeMapping(MappingKind::kPositionalRecord, type, std::move(name), settings));
-  mapping->constructor_ = constructor;
-  mapping->prop_init_ = members;
-  mapping->ctor_param_init_ = arguments;
-  mapping->write_handler_ = writer;
+  mapping->generated_ = true;
   return mapping;
 }
 
 std::shared_ptr<TypeMapping> TypeMapping::ForList(TypeIdentity type, std::string name,
-                                                  const JsonSettings& settings, ListCreator creator,
-                                                  ListAppender appender, TypeIdentity element_type,
+                                                  const MappingScope& settings,
+                                                  const ListOperations& operations,
                                                   WriteHandler writer) {
   std::shared_ptr<TypeMapping> mapping(
       new TypeMapping(MappingKind::kList, type, std::move(name), settings));
-  mapping->list_creator_ = creator;
-  mapping->list_appender_ = appender;
-  mapping->element_type_ = element_type;
+  mapping->list_ = operations;
   mapping->write_handler_ = writer;
+  mapping->generated_ = true;
   return mapping;
 }
 
@@ -92,7 +76,7 @@ const TypeMapping& TypeMapping::BoundMember::Mapping() const {
 const TypeMapping& TypeMapping::ElementMapping() const {
   const TypeMapping* mapping = element_mapping_.load(std::memory_order_acquire);
   if (mapping == nullptr) {
-    mapping = &settings_->Mapping(element_type_);
+    mapping = &settings_->Mapping(list_.element_type);
     element_mapping_.store(mapping, std::memory_order_release);
   }
   return *mapping;
@@ -101,9 +85,9 @@ const TypeMapping& TypeMapping::ElementMapping() const {
 void TypeMapping::Complete() const {
   std::call_once(completed_, [this] {
     std::vector<MemberInfo> members =
-        prop_init_ ? prop_init_(*settings_) : std::vector<MemberInfo>();
+        record_.members ? record_.members(*settings_) : std::vector<MemberInfo>();
     std::vector<ArgumentInfo> arguments =
-        ctor_param_init_ ? ctor_param_init_() : std::vector<ArgumentInfo>();
+        record_.arguments ? record_.arguments() : std::vector<ArgumentInfo>();
     std::sort(arguments.begin(), arguments.end(),
               [](const ArgumentInfo& a, const ArgumentInfo& b) { return a.position < b.position; });
 
@@ -140,7 +124,7 @@ const std::vector<ArgumentInfo>& TypeMapping::Arguments() const {
 
 const TypeMapping::BoundMember* TypeMapping::FindMember(std::string_view key) const {
   for (const BoundMember& member : Members()) {
-    if (member.key() == key) return &member;
+    if (member.key_.size() == key.size() && member.key_ == key) return &member;
   }
   return nullptr;
 }

@@ -9,15 +9,34 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/json_converter.h"
 #include "manifest/mapped_value.h"
-#include "manifest/records.h"
+#include "manifest/record_table.h"
 
 namespace Pellmor::TessaryCommon {
 
+class Converter;
+class DocumentReader;
 class JsonSettings;
 class JsonWriter;
 class SerializerContext;
+class TypeMapping;
+
+// What a mapping asks of the settings object it is bound to (JsonSettings,
+// which holds the mappings): the mappings of other types, the keys of
+// members, whether write handlers may be used, the nesting limit.
+class MappingScope {
+ public:
+  virtual ~MappingScope() = default;
+  // The mapping of `type` under these settings; raises
+  // ErrorKind::kInvalidOperation when there is none.
+  virtual TypeMapping& Mapping(TypeIdentity type) const = 0;
+  // The key of the member called `member_name`.
+  virtual std::string KeyOf(std::string_view member_name) const = 0;
+  // Whether record and list mappings may use their write handlers.
+  virtual bool WriteHandlersUsable() const = 0;
+  // The most objects and arrays open at once, when reading and writing.
+  virtual int max_depth() const = 0;
+};
 
 enum class MappingKind {
   kValue,             // read and written whole through one converter
@@ -53,13 +72,28 @@ struct ArgumentInfo {
   MappedValue zero_value;  // what the argument gets when its key is missing
 };
 
-using PropInitFunction = std::vector<MemberInfo> (*)(const JsonSettings& settings);
+using PropInitFunction = std::vector<MemberInfo> (*)(const MappingScope& settings);
 using CtorParamInitFunction = std::vector<ArgumentInfo> (*)();
-using RecordCreator = std::shared_ptr<Record> (*)();
-using RecordConstructor = std::shared_ptr<Record> (*)(std::vector<MappedValue>& arguments);
-using ListCreator = ListValue (*)();
-using ListAppender = void (*)(ListValue& list, MappedValue element);
 using WriteHandler = void (*)(JsonWriter& writer, const MappedValue& value);
+
+// What a record mapping is made of. `create` serves settable records,
+// `construct` and `arguments` positional ones. `read_object` reads the
+// members of an object whose '{' the reader has consumed, through its '}'.
+struct RecordOperations {
+  std::shared_ptr<Record> (*create)() = nullptr;
+  std::shared_ptr<Record> (*construct)(std::vector<MappedValue>& arguments) = nullptr;
+  PropInitFunction members = nullptr;
+  CtorParamInitFunction arguments = nullptr;
+  std::shared_ptr<Record> (*read_object)(DocumentReader& reader,
+                                         const TypeMapping& mapping) = nullptr;
+};
+
+// What a list mapping is made of.
+struct ListOperations {
+  ListValue (*create)() = nullptr;
+  void (*append)(ListValue& list, MappedValue element) = nullptr;
+  TypeIdentity element_type = typeid(void);
+};
 
 // How one type is read and written, bound to one settings object. Made by a
 // serializer context's creation operation, held by the settings object, and
@@ -83,27 +117,23 @@ class TypeMapping {
     MemberInfo info_;
     std::string key_;
     int argument_ = -1;
-    const JsonSettings* settings_ = nullptr;
+    const MappingScope* settings_ = nullptr;
     mutable std::atomic<const TypeMapping*> mapping_{nullptr};
   };
 
+  // A value mapping around `converter`; `generated` when the converter is the
+  // facility's own for the type, not one registered in the settings.
   static std::shared_ptr<TypeMapping> ForValue(TypeIdentity type, std::string name,
-                                               const JsonSettings& settings,
-                                               std::shared_ptr<Converter> converter);
-  static std::shared_ptr<TypeMapping> ForSettableRecord(TypeIdentity type, std::string name,
-                                                        const JsonSettings& settings,
-                                                        RecordCreator creator,
-                                                        PropInitFunction members,
-                                                        WriteHandler writer);
-  static std::shared_ptr<TypeMapping> ForPositionalRecord(TypeIdentity type, std::string name,
-                                                          const JsonSettings& settings,
-                                                          RecordConstructor constructor,
-                                                          PropInitFunction members,
-                                                          CtorParamInitFunction arguments,
-                                                          WriteHandler writer);
+                                               const MappingScope& settings,
+                                               std::shared_ptr<Converter> converter,
+                                               bool generated);
+  static std::shared_ptr<TypeMapping> ForRecord(MappingKind kind, TypeIdentity type,
+                                                std::string name, const MappingScope& settings,
+                                                const RecordOperations& operations,
+                                                WriteHandler writer);
   static std::shared_ptr<TypeMapping> ForList(TypeIdentity type, std::string name,
-                                              const JsonSettings& settings, ListCreator creator,
-                                              ListAppender appender, TypeIdentity element_type,
+                                              const MappingScope& settings,
+                                              const ListOperations& operations,
                                               WriteHandler writer);
 
   TypeMapping(const TypeMapping&) = delete;
@@ -113,17 +143,21 @@ class TypeMapping {
   TypeIdentity type() const { return type_; }
   // The type's name for messages ("ZemraManifest", "list of FileEntry", ...).
   const std::string& name() const { return name_; }
-  const JsonSettings& settings() const { return *settings_; }
+  // The settings object the mapping is bound to.
+  const MappingScope& settings() const { return *settings_; }
   const SerializerContext* origin() const { return origin_; }
   // True when nothing was changed after the origin was recorded.
   bool unchanged() const { return unchanged_; }
+  // Made from a record's member table or around the facility's own
+  // converter, rather than around a converter registered in the settings.
+  bool generated() const { return generated_; }
   // The mapping's own number rule; none means the settings' rule applies.
   std::optional<NumberHandling> number_handling() const { return number_handling_; }
   // The converter of a value mapping; null otherwise.
   const std::shared_ptr<Converter>& converter() const { return converter_; }
   // The writer of a record or list mapping; null when there is none.
   WriteHandler write_handler() const { return write_handler_; }
-  TypeIdentity element_type() const { return element_type_; }
+  TypeIdentity element_type() const { return list_.element_type; }
 
   // Records the context that made the mapping, marking it unchanged.
   void SetOrigin(const SerializerContext* origin);
@@ -138,17 +172,21 @@ class TypeMapping {
   const BoundMember* FindMember(std::string_view key) const;
 
   // Settable records: a new record with its defaults.
-  std::shared_ptr<Record> CreateRecord() const { return creator_(); }
+  std::shared_ptr<Record> CreateRecord() const { return record_.create(); }
   // Positional records: one slot per argument, each holding its zero value,
   // and the record constructed from the filled slots.
   std::vector<MappedValue> ZeroArguments() const;
   std::shared_ptr<Record> Construct(std::vector<MappedValue>& slots) const {
-    return constructor_(slots);
+    return record_.construct(slots);
+  }
+  // Records: reads the members of an object whose '{' `reader` has consumed.
+  std::shared_ptr<Record> ReadObject(DocumentReader& reader) const {
+    return record_.read_object(reader, *this);
   }
   // Lists: a new empty list, appending an element, the element type's mapping.
-  ListValue CreateList() const { return list_creator_(); }
+  ListValue CreateList() const { return list_.create(); }
   void Append(ListValue& list, MappedValue element) const {
-    list_appender_(list, std::move(element));
+    list_.append(list, std::move(element));
   }
   const TypeMapping& ElementMapping() const;
 
@@ -159,26 +197,22 @@ class TypeMapping {
   void Write(JsonWriter& writer, const MappedValue& value) const;
 
  private:
-  TypeMapping(MappingKind kind, TypeIdentity type, std::string name, const JsonSettings& settings);
+  TypeMapping(MappingKind kind, TypeIdentity type, std::string name, const MappingScope& settings);
   void Complete() const;
 
   const MappingKind kind_;
   const TypeIdentity type_;
   const std::string name_;
-  const JsonSettings* const settings_;
+  const MappingScope* const settings_;
   const SerializerContext* origin_ = nullptr;
   bool unchanged_ = false;
+  bool generated_ = false;
   std::optional<NumberHandling> number_handling_;
   WriteHandler write_handler_ = nullptr;
 
   std::shared_ptr<Converter> converter_;
-  RecordCreator creator_ = nullptr;
-  RecordConstructor constructor_ = nullptr;
-  PropInitFunction prop_init_ = nullptr;
-  CtorParamInitFunction ctor_param_init_ = nullptr;
-  ListCreator list_creator_ = nullptr;
-  ListAppender list_appender_ = nullptr;
-  TypeIdentity element_type_ = typeid(void);
+  RecordOperations record_;
+  ListOperations list_;
 
   // Built by Complete(), once.
   mutable std::once_flag completed_;

@@ -1,6 +1,7 @@
 #include "manifest/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -74,12 +75,18 @@ std::size_t Utf16Length(std::string_view text) {
   return units;
 }
 
-namespace {
-
-// The offset of the first ill-formed byte, or the size when there is none.
-std::size_t FirstInvalid(std::string_view text) {
+std::size_t FirstInvalidUtf8(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t position = 0;
   while (position < text.size()) {
+    // Runs of ASCII, which is most of a document, eight bytes at a time.
+    while (text.size() - position >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + position, sizeof word);
+      if ((word & kHighBits) != 0) break;
+      position += 8;
+    }
+    if (position == text.size()) break;
     if (static_cast<std::uint8_t>(text[position]) < 0x80) {
       ++position;
       continue;
@@ -93,11 +100,9 @@ std::size_t FirstInvalid(std::string_view text) {
   return text.size();
 }
 
-}  // namespace
-
 std::string DecodeUtf8(std::string bytes) {
   const std::string_view view(bytes);
-  std::size_t position = FirstInvalid(view);
+  std::size_t position = FirstInvalidUtf8(view);
   if (position == view.size()) return bytes;
 
   std::string text(view.substr(0, position));

@@ -21,6 +21,10 @@ void AppendUtf8(std::string& text, char32_t code_point);
 // counting as one U+FFFD).
 std::size_t Utf16Length(std::string_view text);
 
+// The offset of the first byte of `text` that is not part of well-formed
+// UTF-8, or text.size() when there is none.
+std::size_t FirstInvalidUtf8(std::string_view text);
+
 // `bytes` decoded as UTF-8 into well-formed UTF-8 text: every maximal invalid
 // subpart becomes one U+FFFD. A byte-order mark at the start is kept. Text
 // that is well formed already is returned as it is, without a copy.

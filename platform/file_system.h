@@ -22,7 +22,9 @@ class InputFile {
 
 // The files and folders the system works on. Abstract, so that the launch
 // road can run against an in-memory double in tests; SystemFileSystem() is
-// the real one.
+// the real one. Every operation of the platform layer that takes a path (here
+// and in the other concerns) raises an Error (argument) when the path holds a
+// NUL character (RefuseNul in paths.h).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -44,10 +46,12 @@ class FileSystem {
   virtual std::string FullPath(const std::string& path) = 0;
 
   // True only for an existing item that is not a folder; false for an empty
-  // path, a path whose full form ends in a separator, and on any error.
+  // path, a path whose full form ends in a separator, and on any error of
+  // the system.
   virtual bool FileExists(const std::string& path) = 0;
 
-  // True only for an existing folder; false for an empty path and on any error.
+  // True only for an existing folder; false for an empty path and on any
+  // error of the system.
   virtual bool FolderExists(const std::string& path) = 0;
 };
 

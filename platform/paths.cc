@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 
+#include <string>
 #include <vector>
+
+#include "platform/error.h"
 
 namespace platform {
 namespace {
@@ -22,42 +25,6 @@ std::size_t UncRootEnd(PathStyle style, std::string_view path, std::size_t from)
   if (end == path.size()) return end;
   end = SegmentEnd(style, path, end + 1);  // share
   return end == path.size() ? end : end + 1;
-}
-
-// A full path split into a root and its non-empty segments, in the form in
-// which two paths of one style compare equal.
-struct SplitPath {
-  std::string root;
-  std::vector<std::string> segments;
-};
-
-SplitPath Split(PathStyle style, std::string_view path) {
-  SplitPath split;
-  const std::size_t root = RootLength(style, path);
-  for (std::size_t i = 0; i < root; ++i) {
-    const char c = path[i];
-    split.root += IsSeparator(style, c)          ? Separator(style)
-                  : style == PathStyle::kWindows ? AsciiUpper(c)
-                                                 : c;
-  }
-  // A root written without its final separator ("\\server\share") is the same root.
-  if (!split.root.empty() && split.root.back() != Separator(style) &&
-      !(style == PathStyle::kWindows && split.root.size() == 2 && split.root[1] == ':')) {
-    split.root += Separator(style);
-  }
-  std::size_t start = root;
-  while (start < path.size()) {
-    const std::size_t end = SegmentEnd(style, path, start);
-    if (end > start) {
-      std::string segment(path.substr(start, end - start));
-      if (style == PathStyle::kWindows) {
-        for (char& c : segment) c = AsciiUpper(c);
-      }
-      split.segments.push_back(std::move(segment));
-    }
-    start = end + 1;
-  }
-  return split;
 }
 
 }  // namespace
@@ -183,14 +150,11 @@ std::string ProcessNameOf(PathStyle style, std::string_view image_path) {
   return name;
 }
 
-bool IsSameOrInside(PathStyle style, std::string_view outer, std::string_view inner) {
-  const SplitPath a = Split(style, outer);
-  const SplitPath b = Split(style, inner);
-  if (a.root != b.root || a.segments.size() > b.segments.size()) return false;
-  for (std::size_t i = 0; i < a.segments.size(); ++i) {
-    if (a.segments[i] != b.segments[i]) return false;
-  }
-  return true;
+void RefuseNul(std::string_view path) {
+  const std::size_t nul = path.find('\0');
+  if (nul == std::string_view::npos) return;
+  throw Error(ErrorKind::kArgument, "the path that begins '" + std::string(path.substr(0, nul)) +
+                                        "' holds a NUL character");
 }
 
 }  // namespace platform

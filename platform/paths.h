@@ -74,10 +74,11 @@ std::string_view FileNameOf(PathStyle style, std::string_view path);
 // final ".exe", matched without regard to case ("LAUNCH.EXE" gives "LAUNCH").
 std::string ProcessNameOf(PathStyle style, std::string_view image_path);
 
-// Whether the folder `inner` is `outer` itself or lies below it. Both must be
-// full paths. Separators of either kind and repeated or trailing separators
-// count alike; Windows paths compare without regard to ASCII letter case.
-bool IsSameOrInside(PathStyle style, std::string_view outer, std::string_view inner);
+// Raises an Error (argument) when `path` holds a NUL character. The operating
+// system would read such a path only up to the NUL, so "C:\Cache\0..." would
+// name "C:\Cache": every operation of the platform layer that takes a path
+// refuses one first.
+void RefuseNul(std::string_view path);
 
 }  // namespace platform
 

@@ -8,21 +8,45 @@
 // in-memory double of platform/fake/.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/change_watching.h"
 #include "platform/file_system.h"
+#include "platform/folder_identity.h"
 #include "platform/package_identity.h"
 
 namespace platform {
 
-// The folders the system knows by name.
+// The folders the system knows by name. posix gives the application-data
+// folders by the XDG base-directory rules and the user's own folders by the
+// XDG user-directory rules (user-dirs.dirs).
 enum class KnownFolder {
-  kRoamingAppData,  // per user, roaming application data
-  kLocalAppData,    // per user, local application data
+  kRoamingAppData,  // per user, roaming application data (XDG_CONFIG_HOME)
+  kLocalAppData,    // per user, local application data (XDG_DATA_HOME)
   kCommonAppData,   // application data of all users
   kUserProfile,     // the user's home (profile) folder
+  kDesktop,
+  kDocuments,
+  kDownloads,
+  kMusic,
+  kPictures,
+  kVideos,
+  kSavedGames,  // Windows only
+  kTemplates,
+  kPublic,     // Windows: the folder all users share; posix: XDG_PUBLICSHARE_DIR
+  kUserCache,  // posix only (XDG_CACHE_HOME); on Windows it is within kLocalAppData
+  kUserState,  // posix only (XDG_STATE_HOME); on Windows it is within kLocalAppData
+};
+
+// Every known folder, for whoever must look at all of them.
+inline constexpr KnownFolder kAllKnownFolders[] = {
+    KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData, KnownFolder::kCommonAppData,
+    KnownFolder::kUserProfile,    KnownFolder::kDesktop,      KnownFolder::kDocuments,
+    KnownFolder::kDownloads,      KnownFolder::kMusic,        KnownFolder::kPictures,
+    KnownFolder::kVideos,         KnownFolder::kSavedGames,   KnownFolder::kTemplates,
+    KnownFolder::kPublic,         KnownFolder::kUserCache,    KnownFolder::kUserState,
 };
 
 class Folders {
@@ -42,17 +66,28 @@ class Folders {
   virtual std::string TemporaryFolder() = 0;
 };
 
+// Called with the folder that a deletion is about to empty, opened: the very
+// folder the walk then starts from (or, when the path ends in a link, the
+// folder the link leads to, of which only the link is removed). Raising
+// refuses the deletion, and nothing is removed.
+using FolderCheck = std::function<void(OpenFolder& folder)>;
+
 class FolderTrees {
  public:
   virtual ~FolderTrees() = default;
 
-  // Removes the folder at the full path `path` with everything below it.
-  // Links (symbolic links, junctions) are removed as links and never entered,
-  // also when `path` itself is one; a mounted volume is unmounted, not
-  // emptied. An item that cannot be removed does not stop the walk: the first
-  // failure is raised at its end. An item that vanished meanwhile is no
-  // failure; a folder at `path` that does not exist is one.
-  virtual void DeleteFolderTree(const std::string& path) = 0;
+  // Removes the folder at the full path `path` with everything below it. The
+  // folder is opened once, handed to `check` (when given), and walked from
+  // that open folder, so what was checked is what is deleted. The walk never
+  // follows a link and never leaves the folder's file system: links
+  // (symbolic links, junctions) are removed as links, also when `path`
+  // itself is one; on Windows a mounted volume is unmounted, not emptied; on
+  // posix a folder on another mount is not entered and is a failure. An
+  // item that cannot be removed does not stop the walk: the first failure is
+  // raised at its end. An item that vanished meanwhile is no failure, but
+  // one that the system reports missing while its folder still lists it is;
+  // a folder at `path` that does not exist is one, and so is a root.
+  virtual void DeleteFolderTree(const std::string& path, const FolderCheck& check) = 0;
 };
 
 // A started process. Destroying the object releases the system's handle on
@@ -121,6 +156,7 @@ class Console {
 
 class Platform : public FileSystem,
                  public Folders,
+                 public FolderIdentities,
                  public FolderTrees,
                  public Processes,
                  public Console,

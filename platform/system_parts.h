@@ -10,6 +10,7 @@
 namespace platform {
 
 Folders& SystemFolders();
+FolderIdentities& SystemFolderIdentities();
 FolderTrees& SystemFolderTrees();
 Processes& SystemProcesses();
 Console& SystemConsole();

@@ -26,7 +26,13 @@ class SystemPlatformImpl final : public Platform {
   }
   std::string TemporaryFolder() override { return folders_.TemporaryFolder(); }
 
-  void DeleteFolderTree(const std::string& path) override { trees_.DeleteFolderTree(path); }
+  std::unique_ptr<OpenFolder> OpenFolderAt(const std::string& path) override {
+    return identities_.OpenFolderAt(path);
+  }
+
+  void DeleteFolderTree(const std::string& path, const FolderCheck& check) override {
+    trees_.DeleteFolderTree(path, check);
+  }
 
   std::int64_t OwnProcessId() override { return processes_.OwnProcessId(); }
   std::string OwnProcessName() override { return processes_.OwnProcessName(); }
@@ -62,6 +68,7 @@ class SystemPlatformImpl final : public Platform {
  private:
   FileSystem& files_ = SystemFileSystem();
   Folders& folders_ = SystemFolders();
+  FolderIdentities& identities_ = SystemFolderIdentities();
   FolderTrees& trees_ = SystemFolderTrees();
   Processes& processes_ = SystemProcesses();
   Console& console_ = SystemConsole();

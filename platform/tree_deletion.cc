@@ -1,33 +1,67 @@
 #include "platform/tree_deletion.h"
 
 #include <exception>
+#include <utility>
 
 #include "platform/error.h"
 
 namespace platform {
 namespace {
 
+// One folder being emptied: its name in the folder above and what is left
+// of its listing. The folders from the top down to the current one form an
+// explicit stack, so a deep tree costs memory, never call stack.
+struct Frame {
+  std::string name;
+  std::vector<FolderItem> items;
+  std::size_t next = 0;
+  bool all_removed = true;
+};
+
 class Walk {
  public:
   explicit Walk(TreePrimitives& primitives) : primitives_(primitives) {}
 
-  // Removes the item at `path` of kind `kind`. Returns false when something
-  // below it or the item itself could not be removed (the failure is kept).
-  bool Remove(const std::string& path, ItemKind kind) {
-    try {
-      switch (kind) {
-        case ItemKind::kFile: primitives_.RemoveFile(path); return true;
-        case ItemKind::kLink: primitives_.RemoveLink(path); return true;
-        case ItemKind::kMountedVolume:
-          primitives_.Unmount(path);
-          return RemoveEmptied(path, /*content_removed=*/true);
-        case ItemKind::kFolder: return RemoveEmptied(path, Empty(path));
+  // Empties the current folder (the top) and everything below it, then
+  // removes the top.
+  void EmptyAndRemoveTop() {
+    std::vector<Frame> stack;
+    stack.push_back(Frame{"", ListCurrent()});
+    stack.back().all_removed = listed_;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next < frame.items.size()) {
+        const FolderItem item = frame.items[frame.next++];
+        if (item.kind != ItemKind::kFolder) {
+          frame.all_removed = RemoveItem(item.name, item.kind) && frame.all_removed;
+          continue;
+        }
+        std::optional<Frame> entered = EnterFolder(item.name, frame.all_removed);
+        if (entered) stack.push_back(std::move(*entered));
+        continue;
       }
-    } catch (const Error&) {
-      Keep(std::current_exception());
+      // Every item of the frame's folder has had its turn.
+      const Frame done = std::move(frame);
+      stack.pop_back();
+      if (stack.empty()) {
+        RemoveTop(done.all_removed);
+        return;
+      }
+      try {
+        primitives_.Leave();
+      } catch (const Error&) {
+        // Where the walk would climb to is no longer the folder it came
+        // from: nothing more is removed.
+        Keep(std::current_exception());
+        return;
+      }
+      stack.back().all_removed =
+          RemoveFolder(done.name, ItemKind::kFolder, done.all_removed) && stack.back().all_removed;
     }
-    return false;
   }
+
+  // Removes the top when it is a link or mounted volume; never enters it.
+  void RemoveTopItem() { RemoveTop(/*content_removed=*/true); }
 
   // Raises the first failure, if there was one.
   void Finish() const {
@@ -35,30 +69,93 @@ class Walk {
   }
 
  private:
-  // Removes every item of `folder`; false when some item stayed.
-  bool Empty(const std::string& folder) {
-    std::optional<std::vector<FolderItem>> items;
+  std::vector<FolderItem> ListCurrent() {
+    listed_ = true;
     try {
-      items = primitives_.List(folder);
+      return primitives_.List();
+    } catch (const Error&) {
+      Keep(std::current_exception());
+      listed_ = false;
+      return {};
+    }
+  }
+
+  // Enters the folder `name` of the current folder and returns its frame;
+  // nothing when it was not entered (it went, became something else, or
+  // failed: `parent_all_removed` then tells whether it is gone).
+  std::optional<Frame> EnterFolder(const std::string& name, bool& parent_all_removed) {
+    std::optional<ItemKind> now;
+    try {
+      now = primitives_.Enter(name);
+    } catch (const Error&) {
+      Keep(std::current_exception());
+      parent_all_removed = false;
+      return std::nullopt;
+    }
+    if (!now) {
+      parent_all_removed = Vanished(name) && parent_all_removed;
+      return std::nullopt;
+    }
+    if (*now != ItemKind::kFolder) {
+      parent_all_removed = RemoveItem(name, *now) && parent_all_removed;
+      return std::nullopt;
+    }
+    Frame frame{name, ListCurrent()};
+    frame.all_removed = listed_;
+    return frame;
+  }
+
+  // Removes a file, link or mounted volume; false when it stays.
+  bool RemoveItem(const std::string& name, ItemKind kind) {
+    if (kind == ItemKind::kMountedVolume) return RemoveFolder(name, kind, true);
+    try {
+      if (primitives_.Remove(name, kind) == Removal::kGone) return Vanished(name);
+      return true;
     } catch (const Error&) {
       Keep(std::current_exception());
       return false;
     }
-    bool all_removed = true;
-    if (items) {
-      for (const FolderItem& item : *items) {
-        const std::string path = JoinPath(primitives_.Style(), folder, item.name);
-        all_removed = Remove(path, item.kind) && all_removed;
-      }
-    }
-    return all_removed;
   }
 
-  bool RemoveEmptied(const std::string& folder, bool content_removed) {
-    const Removal removal = primitives_.RemoveFolder(folder);
-    if (removal != Removal::kNotEmpty) return content_removed;
-    if (content_removed) return true;  // items held open elsewhere go when released
-    return false;                      // the failure below it is already kept
+  // Removes a folder whose content is gone when `content_removed` is true;
+  // false when it stays.
+  bool RemoveFolder(const std::string& name, ItemKind kind, bool content_removed) {
+    try {
+      switch (primitives_.Remove(name, kind)) {
+        case Removal::kRemoved: return true;
+        case Removal::kGone: return Vanished(name) && content_removed;
+        // Items that other processes hold open go when they are released;
+        // an item that stayed has its failure kept already.
+        case Removal::kNotEmpty: return content_removed;
+      }
+    } catch (const Error&) {
+      Keep(std::current_exception());
+    }
+    return false;
+  }
+
+  void RemoveTop(bool content_removed) {
+    try {
+      const Removal removal = primitives_.RemoveTop();
+      if (removal == Removal::kNotEmpty && !content_removed) return;  // failure already kept
+    } catch (const Error&) {
+      Keep(std::current_exception());
+    }
+  }
+
+  // An item was not there when the walk came to it. Gone meanwhile is fine;
+  // but when the folder still lists it, the system merely could not find the
+  // name it listed, and the item stays.
+  bool Vanished(const std::string& name) {
+    try {
+      if (!primitives_.Lists(name)) return true;
+      throw Error(ErrorKind::kFileNotFound,
+                  "cannot delete '" + primitives_.PathOf(name) +
+                      "': the system reports it missing while its folder still lists it");
+    } catch (const Error&) {
+      Keep(std::current_exception());
+      return false;
+    }
   }
 
   void Keep(std::exception_ptr failure) {
@@ -67,25 +164,34 @@ class Walk {
 
   TreePrimitives& primitives_;
   std::exception_ptr first_failure_;
+  bool listed_ = true;  // whether the last ListCurrent succeeded
 };
 
 }  // namespace
 
-void DeleteTree(TreePrimitives& primitives, const std::string& full_path) {
-  // "C:\Cache\" names the folder itself, not what a link there points to.
-  std::string path = full_path;
-  const PathStyle style = primitives.Style();
-  while (path.size() > RootLength(style, path) && IsSeparator(style, path.back())) path.pop_back();
-  const std::optional<ItemKind> kind = primitives.KindOf(path);
-  if (!kind) {
+void DeleteTree(TreePrimitives& primitives, const std::string& path, const FolderCheck& check) {
+  const std::optional<ItemKind> top = primitives.OpenTop(path);
+  if (!top) {
     throw Error(ErrorKind::kPathNotFound,
                 "cannot delete '" + path + "': the folder does not exist");
   }
-  if (*kind == ItemKind::kFile) {
+  if (*top == ItemKind::kFile) {
     throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': it is not a folder");
   }
+  if (check) {
+    const std::unique_ptr<OpenFolder> folder = primitives.TopFolder();
+    if (!folder) {
+      throw Error(ErrorKind::kPathNotFound,
+                  "cannot delete '" + path + "': the link there leads to no folder");
+    }
+    check(*folder);
+  }
   Walk walk(primitives);
-  walk.Remove(path, *kind);
+  if (*top == ItemKind::kFolder) {
+    walk.EmptyAndRemoveTop();
+  } else {
+    walk.RemoveTopItem();
+  }
   walk.Finish();
 }
 

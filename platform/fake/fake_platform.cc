@@ -15,6 +15,17 @@ const char* NameOf(KnownFolder folder) {
     case KnownFolder::kLocalAppData: return "LocalAppData";
     case KnownFolder::kCommonAppData: return "CommonAppData";
     case KnownFolder::kUserProfile: return "UserProfile";
+    case KnownFolder::kDesktop: return "Desktop";
+    case KnownFolder::kDocuments: return "Documents";
+    case KnownFolder::kDownloads: return "Downloads";
+    case KnownFolder::kMusic: return "Music";
+    case KnownFolder::kPictures: return "Pictures";
+    case KnownFolder::kVideos: return "Videos";
+    case KnownFolder::kSavedGames: return "SavedGames";
+    case KnownFolder::kTemplates: return "Templates";
+    case KnownFolder::kPublic: return "Public";
+    case KnownFolder::kUserCache: return "UserCache";
+    case KnownFolder::kUserState: return "UserState";
   }
   return "?";
 }
@@ -94,24 +105,64 @@ class FakeWatch final : public ChangeWatch {
   bool stopped_ = false;
 };
 
+class FakeOpenFolder final : public OpenFolder {
+ public:
+  FakeOpenFolder(FakePlatform& platform, std::string key)
+      : platform_(platform), key_(std::move(key)) {
+    const FakePlatform::Node& node = platform_.nodes_.at(key_);
+    identity_.index = node.identity;
+    volume_root_ = node.volume_root;
+  }
+
+  FolderIdentity Identity() const override { return identity_; }
+
+  bool IsFileSystemRoot() override {
+    return volume_root_ || !ParentFolder(platform_.style_, key_).has_value();
+  }
+
+  std::unique_ptr<OpenFolder> OpenParent() override {
+    const std::optional<std::string> parent = ParentFolder(platform_.style_, key_);
+    if (!parent || platform_.nodes_.count(*parent) == 0) return nullptr;
+    return std::make_unique<FakeOpenFolder>(platform_, *parent);
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::string key_;
+  FolderIdentity identity_;
+  bool volume_root_ = false;
+};
+
+// Walks the in-memory tree by keys; the current folder is a key.
 class FakeTreePrimitives final : public TreePrimitives {
  public:
   explicit FakeTreePrimitives(FakePlatform& platform) : platform_(platform) {}
 
-  PathStyle Style() const override { return platform_.style_; }
-
-  std::optional<ItemKind> KindOf(const std::string& path) override {
-    const FakePlatform::Node* node = platform_.Find(path);
-    if (node == nullptr) return std::nullopt;
-    return KindOfNode(*node);
+  std::optional<ItemKind> OpenTop(const std::string& path) override {
+    RefuseNul(path);
+    top_ = platform_.Key(path);
+    if (!ParentFolder(Style(), top_)) {
+      throw Error(ErrorKind::kInvalidOperation,
+                  "refusing to delete the root folder '" + path + "'");
+    }
+    const auto found = platform_.nodes_.find(top_);
+    if (found == platform_.nodes_.end()) return std::nullopt;
+    current_ = top_;
+    top_kind_ = KindOfNode(found->second);
+    return top_kind_;
   }
 
-  std::optional<std::vector<FolderItem>> List(const std::string& folder) override {
-    const std::string key = platform_.Key(folder);
-    if (platform_.nodes_.count(key) == 0) return std::nullopt;
+  std::unique_ptr<OpenFolder> TopFolder() override {
+    const std::optional<std::string> key =
+        top_kind_ == ItemKind::kLink ? platform_.RealKey(top_) : std::optional(top_);
+    if (!key || platform_.nodes_.at(*key).kind != FakePlatform::Kind::kFolder) return nullptr;
+    return std::make_unique<FakeOpenFolder>(platform_, *key);
+  }
+
+  std::vector<FolderItem> List() override {
     std::vector<FolderItem> items;
     for (const auto& [item_key, node] : platform_.nodes_) {
-      if (item_key != key && ParentFolder(Style(), item_key) == key) {
+      if (item_key != current_ && ParentFolder(Style(), item_key) == current_) {
         const std::string& name = platform_.names_[item_key];
         items.push_back({std::string(FileNameOf(Style(), name)), KindOfNode(node)});
       }
@@ -119,28 +170,117 @@ class FakeTreePrimitives final : public TreePrimitives {
     return items;
   }
 
-  Removal RemoveFile(const std::string& path) override { return Remove(path); }
-  Removal RemoveLink(const std::string& path) override { return Remove(path); }
-  Removal RemoveFolder(const std::string& path) override { return Remove(path); }
-  void Unmount(const std::string& path) override {
-    throw Error(ErrorKind::kInvalidOperation, "no volume is mounted at '" + path + "'");
+  bool Lists(const std::string& name) override {
+    return platform_.nodes_.count(platform_.Key(JoinPath(Style(), current_, name))) != 0;
+  }
+
+  std::optional<ItemKind> Enter(const std::string& name) override {
+    const std::string key = platform_.Key(JoinPath(Style(), current_, name));
+    const auto found = platform_.nodes_.find(key);
+    if (found == platform_.nodes_.end() || found->second.unfindable) return std::nullopt;
+    if (found->second.swap_target) {
+      const std::string target = *found->second.swap_target;
+      const std::string shown = platform_.names_[key];
+      MoveAside(key);
+      platform_.AddLink(shown, target);
+      return ItemKind::kLink;
+    }
+    const ItemKind kind = KindOfNode(found->second);
+    if (kind == ItemKind::kFolder) current_ = key;
+    return kind;
+  }
+
+  void Leave() override { current_ = *ParentFolder(Style(), current_); }
+
+  Removal Remove(const std::string& name, ItemKind kind) override {
+    const std::string key = platform_.Key(JoinPath(Style(), current_, name));
+    if (kind == ItemKind::kMountedVolume) {
+      // Unmounting detaches what the volume holds; the folder stays, empty.
+      platform_.Record("Unmount " + PathOf(name));
+      Detach(key, /*keep_top=*/true);
+      platform_.nodes_.at(key).volume_root = false;
+    }
+    return RemoveKey(key, PathOf(name));
+  }
+
+  Removal RemoveTop() override {
+    if (top_kind_ == ItemKind::kMountedVolume) {
+      platform_.Record("Unmount " + platform_.names_[top_]);
+      Detach(top_, /*keep_top=*/true);
+      platform_.nodes_.at(top_).volume_root = false;
+    }
+    return RemoveKey(top_, platform_.names_[top_]);
+  }
+
+  std::string PathOf(const std::string& name) const override {
+    const auto found = platform_.names_.find(current_);
+    const std::string folder = found == platform_.names_.end() ? current_ : found->second;
+    return name.empty() ? folder : JoinPath(Style(), folder, name);
   }
 
  private:
+  PathStyle Style() const { return platform_.style_; }
+
   static ItemKind KindOfNode(const FakePlatform::Node& node) {
     switch (node.kind) {
       case FakePlatform::Kind::kFile: return ItemKind::kFile;
-      case FakePlatform::Kind::kFolder: return ItemKind::kFolder;
+      case FakePlatform::Kind::kFolder:
+        return node.volume_root ? ItemKind::kMountedVolume : ItemKind::kFolder;
       case FakePlatform::Kind::kLink: return ItemKind::kLink;
     }
     return ItemKind::kFile;
   }
 
-  Removal Remove(const std::string& path) {
-    const std::string key = platform_.Key(path);
+  bool IsBelow(const std::string& key, const std::string& folder) const {
+    std::optional<std::string> parent = ParentFolder(Style(), key);
+    while (parent && *parent != key) {
+      if (*parent == folder) return true;
+      const std::optional<std::string> next = ParentFolder(Style(), *parent);
+      if (next == parent) break;
+      parent = next;
+    }
+    return false;
+  }
+
+  // Removes every item below `key` (and `key` itself unless `keep_top`)
+  // from the tree without deleting anything: they are elsewhere now.
+  void Detach(const std::string& key, bool keep_top) {
+    for (auto it = platform_.nodes_.begin(); it != platform_.nodes_.end();) {
+      if ((!keep_top && it->first == key) || IsBelow(it->first, key)) {
+        platform_.names_.erase(it->first);
+        it = platform_.nodes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Moves the item `key` and everything below it to key + "~".
+  void MoveAside(const std::string& key) {
+    std::map<std::string, FakePlatform::Node> moved;
+    std::map<std::string, std::string> names;
+    for (auto it = platform_.nodes_.begin(); it != platform_.nodes_.end();) {
+      if (it->first == key || IsBelow(it->first, key)) {
+        const std::string new_key = key + "~" + it->first.substr(key.size());
+        moved[new_key] = it->second;
+        moved[new_key].swap_target.reset();
+        const std::string& name = platform_.names_[it->first];
+        names[new_key] = name.substr(0, key.size()) + "~" + name.substr(key.size());
+        platform_.names_.erase(it->first);
+        it = platform_.nodes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    platform_.nodes_.merge(moved);
+    platform_.names_.merge(names);
+  }
+
+  Removal RemoveKey(const std::string& key, const std::string& path) {
     const auto found = platform_.nodes_.find(key);
     if (found == platform_.nodes_.end()) return Removal::kGone;
     FakePlatform::Node& node = found->second;
+    if (node.unfindable) return Removal::kGone;
     if (node.undeletable) throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path + "'");
     if (node.vanishing) {
       Erase(key);
@@ -165,6 +305,9 @@ class FakeTreePrimitives final : public TreePrimitives {
   }
 
   FakePlatform& platform_;
+  std::string top_;
+  ItemKind top_kind_ = ItemKind::kFolder;
+  std::string current_;
 };
 
 FakePlatform::FakePlatform(PathStyle style) : style_(style) {
@@ -183,6 +326,7 @@ FakePlatform::FakePlatform(PathStyle style) : style_(style) {
 }
 
 std::string FakePlatform::Resolve(const std::string& path) const {
+  RefuseNul(path);
   if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
   std::string absolute = ReplaceSlashes(style_, path);
   const std::size_t root = RootLength(style_, absolute);
@@ -210,8 +354,36 @@ std::string FakePlatform::Key(const std::string& path) const {
 
 FakePlatform::Node* FakePlatform::Find(const std::string& path) {
   if (path.empty()) return nullptr;
-  const auto found = nodes_.find(Key(path));
+  auto found = nodes_.find(Key(path));
+  if (found == nodes_.end()) {
+    const std::optional<std::string> real = RealKey(path);
+    if (real) found = nodes_.find(*real);
+  }
   return found == nodes_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> FakePlatform::RealKey(const std::string& path, int depth) {
+  if (depth > 40) return std::nullopt;  // a loop of links leads nowhere
+  const std::string full = Key(path);
+  const std::size_t root = RootLength(style_, full);
+  std::string key = full.substr(0, root);
+  if (nodes_.count(key) == 0) return std::nullopt;
+  std::size_t start = root;
+  while (start < full.size()) {
+    std::size_t end = start;
+    while (end < full.size() && !IsSeparator(style_, full[end])) ++end;
+    key = JoinPath(style_, key, full.substr(start, end - start));
+    const auto found = nodes_.find(key);
+    if (found == nodes_.end()) return std::nullopt;
+    if (found->second.kind == Kind::kLink) {
+      if (!found->second.target) return std::nullopt;
+      const std::optional<std::string> target = RealKey(*found->second.target, depth + 1);
+      if (!target) return std::nullopt;
+      key = *target;
+    }
+    start = end + 1;
+  }
+  return key;
 }
 
 void FakePlatform::Add(const std::string& path, Kind kind, const std::string& content) {
@@ -219,8 +391,11 @@ void FakePlatform::Add(const std::string& path, Kind kind, const std::string& co
   if (const std::optional<std::string> parent = ParentFolder(style_, full)) {
     if (Find(*parent) == nullptr) Add(*parent, Kind::kFolder, {});
   }
-  Node node{kind, content};
+  Node node;
+  node.kind = kind;
+  node.content = content;
   node.version = next_version_++;
+  node.identity = next_identity_++;
   nodes_[Key(full)] = node;
   names_[Key(full)] = full;
 }
@@ -229,12 +404,20 @@ void FakePlatform::AddFolder(const std::string& path) { Add(path, Kind::kFolder,
 void FakePlatform::AddFile(const std::string& path, const std::string& content) {
   Add(path, Kind::kFile, content);
 }
-void FakePlatform::AddLink(const std::string& path) { Add(path, Kind::kLink, {}); }
+void FakePlatform::AddLink(const std::string& path, std::optional<std::string> target) {
+  Add(path, Kind::kLink, {});
+  nodes_[Key(path)].target = std::move(target);
+}
+void FakePlatform::MakeVolumeRoot(const std::string& path) { Find(path)->volume_root = true; }
+void FakePlatform::MakeUnfindable(const std::string& path) { Find(path)->unfindable = true; }
+void FakePlatform::SwapForLinkWhenEntered(const std::string& path, const std::string& target) {
+  Find(path)->swap_target = target;
+}
 void FakePlatform::MakeUndeletable(const std::string& path) { Find(path)->undeletable = true; }
 void FakePlatform::MakeVanishing(const std::string& path) { Find(path)->vanishing = true; }
 void FakePlatform::MakeLingering(const std::string& path) { Find(path)->lingering = true; }
 void FakePlatform::MakeLocked(const std::string& path) { Find(path)->locked = true; }
-bool FakePlatform::Exists(const std::string& path) { return Find(path) != nullptr; }
+bool FakePlatform::Exists(const std::string& path) { return nodes_.count(Key(path)) != 0; }
 
 std::vector<std::string> FakePlatform::CallsNamed(const std::vector<std::string>& names) const {
   std::vector<std::string> selected;
@@ -276,6 +459,7 @@ std::string FakePlatform::FullPath(const std::string& path) {
 
 bool FakePlatform::FileExists(const std::string& path) {
   Record("FileExists " + path);
+  RefuseNul(path);
   if (path.empty() || IsSeparator(style_, path.back())) return false;
   const Node* node = Find(path);
   return node != nullptr && node->kind == Kind::kFile;
@@ -283,6 +467,7 @@ bool FakePlatform::FileExists(const std::string& path) {
 
 bool FakePlatform::FolderExists(const std::string& path) {
   Record("FolderExists " + path);
+  RefuseNul(path);
   const Node* node = Find(path);
   return node != nullptr && node->kind != Kind::kFile;
 }
@@ -304,10 +489,19 @@ std::string FakePlatform::TemporaryFolder() {
   return *temporary_folder;
 }
 
-void FakePlatform::DeleteFolderTree(const std::string& path) {
+std::unique_ptr<OpenFolder> FakePlatform::OpenFolderAt(const std::string& path) {
+  Record("OpenFolderAt " + path);
+  RefuseNul(path);
+  if (path.empty()) return nullptr;
+  const std::optional<std::string> key = RealKey(path);
+  if (!key || nodes_.at(*key).kind != Kind::kFolder) return nullptr;
+  return std::make_unique<FakeOpenFolder>(*this, *key);
+}
+
+void FakePlatform::DeleteFolderTree(const std::string& path, const FolderCheck& check) {
   Record("DeleteFolderTree " + path);
   FakeTreePrimitives primitives(*this);
-  DeleteTree(primitives, path);
+  DeleteTree(primitives, path, check);
 }
 
 std::int64_t FakePlatform::OwnProcessId() {
@@ -324,6 +518,7 @@ std::string FakePlatform::OwnProcessName() {
 std::unique_ptr<Process> FakePlatform::StartProcess(const std::string& executable,
                                                     const std::string& arguments) {
   Record("StartProcess " + executable + " | " + arguments);
+  RefuseNul(executable);
   if (start_failure) throw *start_failure;
   started_.push_back({executable, arguments});
   std::unique_ptr<Process> process;
@@ -340,6 +535,7 @@ void FakePlatform::KillProcessTree(Process& process) {
 std::unique_ptr<ChangeWatch> FakePlatform::WatchLastAccess(const std::string& folder,
                                                            ChangeHandler handler) {
   Record("WatchLastAccess " + folder);
+  RefuseNul(folder);
   if (watch_failure) throw *watch_failure;
   watch_ = Watch{folder, std::move(handler)};
   return std::make_unique<FakeWatch>(*this);
@@ -355,6 +551,7 @@ bool FakePlatform::RaiseChange(const std::string& relative_path) {
 
 std::optional<ItemVersion> FakePlatform::VersionOf(const std::string& path) {
   Record("VersionOf " + path);
+  RefuseNul(path);
   const Node* node = Find(path);
   if (node == nullptr) return std::nullopt;
   ItemVersion version;

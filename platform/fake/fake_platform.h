@@ -36,6 +36,15 @@ class FakePlatform final : public Platform {
       {KnownFolder::kLocalAppData, R"(C:\Users\Ann\AppData\Local)"},
       {KnownFolder::kCommonAppData, R"(C:\ProgramData)"},
       {KnownFolder::kUserProfile, R"(C:\Users\Ann)"},
+      {KnownFolder::kDesktop, R"(C:\Users\Ann\Desktop)"},
+      {KnownFolder::kDocuments, R"(C:\Users\Ann\Documents)"},
+      {KnownFolder::kDownloads, R"(C:\Users\Ann\Downloads)"},
+      {KnownFolder::kMusic, R"(C:\Users\Ann\Music)"},
+      {KnownFolder::kPictures, R"(C:\Users\Ann\Pictures)"},
+      {KnownFolder::kVideos, R"(C:\Users\Ann\Videos)"},
+      {KnownFolder::kSavedGames, R"(C:\Users\Ann\Saved Games)"},
+      {KnownFolder::kTemplates, R"(C:\Users\Ann\AppData\Roaming\Microsoft\Windows\Templates)"},
+      {KnownFolder::kPublic, R"(C:\Users\Public)"},
   };
   // No value: TemporaryFolder() raises.
   std::optional<std::string> temporary_folder = R"(C:\Users\Ann\AppData\Local\Temp\)";
@@ -75,19 +84,32 @@ class FakePlatform final : public Platform {
   void PlayPackaged(const std::u16string& full_name);
 
   // --- The in-memory tree. Parents are created on the way. ---
+  // Each item has an identity of its own, given when it is added; a path
+  // that leads through a link to a target names the target's item.
   void AddFolder(const std::string& path);
   void AddFile(const std::string& path, const std::string& content = {});
-  void AddLink(const std::string& path);  // a folder link: removed, never entered
+  // A folder link: removed, never entered. Without a target it leads nowhere
+  // (items added below its own path stand for what it shows).
+  void AddLink(const std::string& path, std::optional<std::string> target = std::nullopt);
+  // The folder is the root of a volume mounted there.
+  void MakeVolumeRoot(const std::string& path);
   // Removal of the item raises access denied.
   void MakeUndeletable(const std::string& path);
   // The item disappears on its own just before the walk removes it.
   void MakeVanishing(const std::string& path);
+  // The system cannot find the item although its folder lists it (as
+  // Windows with a name that its path rules change, "name." or "aux").
+  void MakeUnfindable(const std::string& path);
+  // Between the listing of its folder and the walk's entering it, the folder
+  // is moved aside (to path + "~") and a link to `target` takes its place.
+  void SwapForLinkWhenEntered(const std::string& path, const std::string& target);
   // The folder is still reported as not empty once its items are removed,
   // like a folder whose files another process holds open.
   void MakeLingering(const std::string& path);
   // Opening the file raises a sharing violation, as when another process
   // holds it open for writing.
   void MakeLocked(const std::string& path);
+  // Whether an item is at `path` itself (a link is not followed).
   bool Exists(const std::string& path);
 
   // --- Change watching. ---
@@ -121,7 +143,8 @@ class FakePlatform final : public Platform {
   std::string BaseFolder() override;
   std::string KnownFolderPath(KnownFolder folder) override;
   std::string TemporaryFolder() override;
-  void DeleteFolderTree(const std::string& path) override;
+  std::unique_ptr<OpenFolder> OpenFolderAt(const std::string& path) override;
+  void DeleteFolderTree(const std::string& path, const FolderCheck& check) override;
   std::int64_t OwnProcessId() override;
   std::string OwnProcessName() override;
   std::string ExecutableExtension() const override { return executable_extension; }
@@ -142,6 +165,7 @@ class FakePlatform final : public Platform {
 
  private:
   friend class FakeTreePrimitives;
+  friend class FakeOpenFolder;
   friend class FakeProcess;
   friend class FakeTextBlock;
   friend class FakeWatch;
@@ -154,7 +178,12 @@ class FakePlatform final : public Platform {
     bool vanishing = false;
     bool lingering = false;
     bool locked = false;
+    bool unfindable = false;
+    bool volume_root = false;
     std::uint64_t version = 0;  // new at every AddFile/AddFolder/AddLink
+    std::uint64_t identity = 0;
+    std::optional<std::string> target;       // a link's
+    std::optional<std::string> swap_target;  // SwapForLinkWhenEntered
   };
 
   // The lexical full form of `path`, the way GetFullPathNameW gives it.
@@ -162,7 +191,11 @@ class FakePlatform final : public Platform {
   // The key of an item: its full path without a trailing separator, in the
   // form in which equal paths of the style compare equal.
   std::string Key(const std::string& path) const;
+  // The item at `path` itself, else the one it leads to through links.
   Node* Find(const std::string& path);
+  // The key of the item that `path` leads to, links followed; nothing when
+  // it leads nowhere.
+  std::optional<std::string> RealKey(const std::string& path, int depth = 0);
   void Add(const std::string& path, Kind kind, const std::string& content);
   std::unique_ptr<InputFile> Open(const std::string& path);
   void Record(std::string call) { calls_.push_back(std::move(call)); }
@@ -176,6 +209,7 @@ class FakePlatform final : public Platform {
   std::int64_t next_process_id_ = 1001;
   bool package_function_bound_ = false;
   std::uint64_t next_version_ = 1;
+  std::uint64_t next_identity_ = 1;
   // The running watch: its folder and handler.
   struct Watch {
     std::string folder;

@@ -307,10 +307,12 @@ class PosixChangeWatching final : public ChangeWatching {
  public:
   std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
                                                ChangeHandler handler) override {
+    RefuseNul(folder);
     return std::make_unique<InotifyWatch>(folder, std::move(handler));
   }
 
   std::optional<ItemVersion> VersionOf(const std::string& path) override {
+    RefuseNul(path);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
     ItemVersion version;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/posix/errno_error.h"
 
 namespace platform {
@@ -101,6 +103,7 @@ class PosixFileSystem final : public FileSystem {
   PathStyle Style() const override { return PathStyle::kPosix; }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
+    RefuseNul(path);
     return OpenShared(path);
   }
 
@@ -112,18 +115,23 @@ class PosixFileSystem final : public FileSystem {
   // folder, "." and ".." segments and repeated separators are resolved, links
   // are not followed. A trailing separator is kept.
   std::string FullPath(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
     const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
     return CollapseDots(PathStyle::kPosix, absolute);
   }
 
   bool FileExists(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty() || path.back() == '/') return false;
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
 
-  bool FolderExists(const std::string& path) override { return !path.empty() && IsFolder(path); }
+  bool FolderExists(const std::string& path) override {
+    RefuseNul(path);
+    return !path.empty() && IsFolder(path);
+  }
 };
 
 }  // namespace

@@ -201,6 +201,7 @@ class PosixProcesses final : public Processes {
 
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override {
+    RefuseNul(executable);
     const posix::SpawnArguments argv(executable, arguments);
     // Held until the process is known as started, so that the reaper never
     // takes it.

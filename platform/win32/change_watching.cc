@@ -46,9 +46,10 @@ std::int64_t Int64Of(const FILETIME& time) {
 }
 
 UniqueHandle OpenItem(const std::string& path, DWORD access, DWORD flags) {
-  return UniqueHandle(::CreateFileW(ExtendedPath(FullPathName(Widen(path))).c_str(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+  return UniqueHandle(::CreateFileW(ExtendedPath(FullPathName(win32::WidePath(path))).c_str(),
+                                    access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                                    nullptr));
 }
 
 class DirectoryWatch final : public ChangeWatch {

@@ -24,7 +24,7 @@ class Win32HeldFile final : public HeldFile {
 
 std::unique_ptr<HeldFile> HoldForWriting(const std::string& path) {
   win32::UniqueHandle handle(::CreateFileW(
-      win32::ExtendedPath(win32::FullPathName(win32::Widen(path))).c_str(), GENERIC_WRITE,
+      win32::ExtendedPath(win32::FullPathName(win32::WidePath(path))).c_str(), GENERIC_WRITE,
       FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.valid()) {
     win32::ThrowWin32Error(::GetLastError(), "cannot open '" + path + "' for writing");

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -43,7 +45,7 @@ class Win32InputFile final : public InputFile {
 // denied), and so is a file that another handle holds for writing or without
 // letting others read (sharing violation).
 std::unique_ptr<InputFile> OpenShared(const std::string& path) {
-  const std::wstring full = FullPathName(Widen(path));
+  const std::wstring full = FullPathName(win32::WidePath(path));
   const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -53,6 +55,7 @@ std::unique_ptr<InputFile> OpenShared(const std::string& path) {
 }
 
 DWORD Attributes(const std::string& path) {
+  RefuseNul(path);
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
   try {
     return ::GetFileAttributesW(ExtendedPath(FullPathName(Widen(path))).c_str());
@@ -75,11 +78,13 @@ class Win32FileSystem final : public FileSystem {
   }
 
   std::string FullPath(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
     return Narrow(FullPathName(Widen(path)));
   }
 
   bool FileExists(const std::string& path) override {
+    RefuseNul(path);
     if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -253,7 +253,7 @@ class Win32Processes final : public Processes {
   // Created suspended, so that it runs only once it is in its job.
   std::unique_ptr<Process> StartProcess(const std::string& executable,
                                         const std::string& arguments) override {
-    std::wstring command_line = L"\"" + Widen(executable) + L"\" " + Widen(arguments);
+    std::wstring command_line = L"\"" + win32::WidePath(executable) + L"\" " + Widen(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

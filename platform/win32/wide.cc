@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace platform::win32 {
 
@@ -68,12 +69,22 @@ Error Win32Error(DWORD code, const std::string& what) {
 
 void ThrowWin32Error(DWORD code, const std::string& what) { throw Win32Error(code, what); }
 
+std::wstring WidePath(const std::string& path) {
+  RefuseNul(path);
+  return Widen(path);
+}
+
 std::wstring ExtendedPath(const std::wstring& full_path) {
-  if (full_path.size() < MAX_PATH - 12 || full_path.rfind(L"\\\\?\\", 0) == 0) {
-    return full_path;
-  }
+  if (full_path.rfind(L"\\\\?\\", 0) == 0) return full_path;
+  if (full_path.rfind(L"\\\\.\\", 0) == 0) return L"\\\\?\\" + full_path.substr(4);
   if (full_path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full_path.substr(2);
   return L"\\\\?\\" + full_path;
+}
+
+std::string DisplayPath(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return "\\\\" + Narrow(path.substr(8));
+  if (path.rfind(L"\\\\?\\", 0) == 0) return Narrow(path.substr(4));
+  return Narrow(path);
 }
 
 std::wstring FullPathName(const std::wstring& path) {
@@ -86,6 +97,15 @@ std::wstring FullPathName(const std::wstring& path) {
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length);
   }
+}
+
+std::wstring FolderFullPath(const std::string& path) {
+  std::wstring full = FullPathName(WidePath(path));
+  while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/') &&
+         !IsRootPath(PathStyle::kWindows, Narrow(full))) {
+    full.pop_back();
+  }
+  return full;
 }
 
 }  // namespace platform::win32

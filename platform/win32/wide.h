@@ -22,12 +22,27 @@ Error Win32Error(DWORD code, const std::string& what);
 // Raises Win32Error(code, what).
 [[noreturn]] void ThrowWin32Error(DWORD code, const std::string& what);
 
-// Long paths take the \\?\ prefix so that CreateFileW and friends accept
-// more than MAX_PATH characters; `full_path` must already be absolute.
+// A path in UTF-16 for the system; raises an Error (argument) when it holds
+// a NUL character, where the system would cut it short.
+std::wstring WidePath(const std::string& path);
+
+// The \\?\ form of a full path ("\\?\UNC\server\share\..." for a share, and
+// "\\?\" for "\\.\"): the system takes its names literally (a trailing dot
+// or space, "aux", "CON" are names like others) and accepts more than
+// MAX_PATH characters. `full_path` must already be absolute and normalised.
 std::wstring ExtendedPath(const std::wstring& full_path);
+
+// The path as people write it: `path` without a "\\?\" prefix.
+std::string DisplayPath(const std::wstring& path);
 
 // GetFullPathNameW, with its buffer sized as the call asks.
 std::wstring FullPathName(const std::wstring& path);
+
+// The full path of the folder `path` names (WidePath, then FullPathName),
+// without trailing separators: "C:\Folder\" names the folder itself. A root
+// keeps its separator ("C:" in "\\?\" form would be the volume, not its root
+// folder).
+std::wstring FolderFullPath(const std::string& path);
 
 }  // namespace platform::win32
 

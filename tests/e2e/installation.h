@@ -37,6 +37,14 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// A run that ended through the unhandled-error path: a non-zero status and one
+// line on standard error.
+inline void ExpectOneErrorLine(const platform::ProgramRun& run, const std::string& what) {
+  EXPECT_NE(run.exit_status, 0) << what;
+  EXPECT_EQ(run.errors.rfind("unhandled error: ", 0), 0u) << what << ": " << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << what << ": " << run.errors;
+}
+
 class InstallationTest : public ::testing::Test {
  protected:
   InstallationTest() {
@@ -64,6 +72,9 @@ class InstallationTest : public ::testing::Test {
   }
 
   std::vector<std::string> Record() const { return ReadLines(record_); }
+
+  // Whether the game was started with "--record": it notes that at once.
+  bool GameStarted() const { return std::filesystem::exists(record_ + ".running"); }
 
   // Whether the game ran to its end: its record ends in "done".
   bool GameEnded() const {

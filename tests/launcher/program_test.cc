@@ -437,11 +437,11 @@ TEST(ProgramTest, AManifestWithoutANeededValueIsAClearError) {
   }
 }
 
-TEST(ProgramTest, TheCleanUpRefusesFoldersThatAreNotTheCachesOwn) {
+TEST(ProgramTest, ACacheFolderTheCleanUpWouldRefuseNeverStartsTheGame) {
   struct Case {
     const char* config;
     const char* cache;  // the folder the road resolves
-    bool deleted;
+    bool accepted;
   };
   const Case cases[] = {
       {R"("cacheFolderBase": 2, "cacheFolderPath": "")", R"(C:\Users\Ann\AppData\Local)", false},
@@ -456,6 +456,10 @@ TEST(ProgramTest, TheCleanUpRefusesFoldersThatAreNotTheCachesOwn) {
       {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title")", R"(C:\Play\Title)", false},
       {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title/Launcher")",
        R"(C:\Play\Title\Launcher)", false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title/bin")", R"(C:\Play\Title\bin)",
+       false},
+      {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Users/Ann/Documents")",
+       R"(C:\Users\Ann\Documents)", false},
       {R"("cacheFolderBase": 2, "cacheFolderPath": "D:/Cache")", R"(D:\Cache)", true},
       {R"("cacheFolderBase": 2, "cacheFolderPath": "C:/Play/Title/Cache")",
        R"(C:\Play\Title\Cache)", true},
@@ -464,22 +468,38 @@ TEST(ProgramTest, TheCleanUpRefusesFoldersThatAreNotTheCachesOwn) {
   };
   for (const Case& c : cases) {
     Launch launch;
+    for (const auto& [known, path] : launch.platform.known_folders) launch.platform.AddFolder(path);
     ManifestText manifest;
     manifest.config = c.config;
     launch.Install(manifest, c.cache);
-    if (c.deleted) {
+    if (c.accepted) {
       launch.program.Main({});
     } else {
       EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation) << c.config;
+      EXPECT_FALSE(launch.Called("StartProcess")) << c.config;
       EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.config;
+      EXPECT_TRUE(launch.platform.console_lines().empty()) << c.config;
     }
-    EXPECT_TRUE(launch.Called("StartProcess")) << c.config;
-    EXPECT_EQ(launch.platform.Exists(std::string(c.cache) + R"(\GameData\www\a.js)"), !c.deleted)
+    EXPECT_EQ(launch.Called("StartProcess"), c.accepted) << c.config;
+    EXPECT_EQ(launch.platform.Exists(std::string(c.cache) + R"(\GameData\www\a.js)"), !c.accepted)
         << c.config;
   }
 }
 
-TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsNotDeleted) {
+TEST(ProgramTest, AKeptCacheIsNotChecked) {
+  Launch launch;
+  ManifestText manifest;
+  manifest.config = R"("cacheFolderBase": 2, "cacheFolderPath": "", "autoClearCache": false)";
+  launch.Install(manifest, R"(C:\Users\Ann\AppData\Local)");
+  launch.platform.AddFile(R"(C:\Users\Ann\AppData\Local\GameData\FileCatalog.qxfc)",
+                          BrotliCompress(R"({"catalog": []})"));
+  launch.program.Main({});
+  EXPECT_TRUE(launch.Called("StartProcess"));
+  EXPECT_FALSE(launch.Called("OpenFolderAt"));
+  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\GameData\www\a.js)"));
+}
+
+TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsRefused) {
   Launch launch;
   launch.platform.known_folders.erase(KnownFolder::kRoamingAppData);
   launch.platform.current_folder = R"(C:\Play\Title\Launcher)";
@@ -487,7 +507,18 @@ TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsNotDeleted) {
   manifest.config = R"("cacheFolderBase": 1, "cacheFolderPath": "Cache")";
   launch.Install(manifest, R"(C:\Play\Title\Launcher\Cache)");
   EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
+  EXPECT_FALSE(launch.Called("StartProcess"));
   EXPECT_TRUE(launch.platform.Exists(R"(C:\Play\Title\Launcher\Cache\GameData\www\a.js)"));
+}
+
+TEST(ProgramTest, ANulInTheCachePathIsAnArgumentError) {
+  Launch launch;
+  ManifestText manifest;
+  manifest.config = std::string(R"("cacheFolderBase": 0, "cacheFolderPath": "\u0000")");
+  launch.Install(manifest, R"(C:\Users\Ann\AppData\Local\Temp)");
+  EXPECT_EQ(launch.MainError().kind(), ErrorKind::kArgument);
+  EXPECT_FALSE(launch.Called("StartProcess"));
+  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\Temp\GameData\www\a.js)"));
 }
 
 // --- A packaged launcher: the cache and save folders are the application's own. ---
@@ -532,19 +563,20 @@ TEST(ProgramTest, PackagedTheCacheIsTheLocalCacheFolderUnchanged) {
                             BrotliCompress(R"({"catalog": []})"));
     launch.program.Main({});
 
-    std::vector<std::string> until_start;
+    // Up to the cache folder's test, no desktop rule is consulted (the
+    // clean-up's check reads the known folders later, to protect them).
+    std::vector<std::string> until_cache_test;
     for (const std::string& call : launch.platform.calls()) {
       if (call.starts_with("StartProcess")) break;
-      until_start.push_back(call);
+      until_cache_test.push_back(call);
+      if (call == Call("FolderExists", c.local_cache)) break;
     }
-    for (const std::string& call : until_start) {
+    for (const std::string& call : until_cache_test) {
       EXPECT_FALSE(call.starts_with("KnownFolderPath") || call.starts_with("TemporaryFolder"))
           << c.config << ": " << call;
     }
-    EXPECT_NE(
-        std::find(until_start.begin(), until_start.end(), Call("FolderExists", c.local_cache)),
-        until_start.end())
-        << c.config;
+    ASSERT_FALSE(until_cache_test.empty());
+    EXPECT_EQ(until_cache_test.back(), Call("FolderExists", c.local_cache)) << c.config;
     ASSERT_EQ(launch.platform.started().size(), 1u) << c.config;
     EXPECT_TRUE(launch.platform.started()[0].arguments.starts_with(
         "--nwapp=\"" + std::string(c.local_cache) + R"(\GameData" --fast)"))

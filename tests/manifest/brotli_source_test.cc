@@ -57,7 +57,7 @@ Result Decompress(const std::string& bytes, std::size_t limit = kMaxDocumentSize
   MemoryFile::Log log;
   BrotliSource source(std::make_unique<MemoryFile>(bytes, log));
   try {
-    return ReadAllDecompressed(source, limit);
+    return std::string(ReadAllDecompressed(source, limit).view());
   } catch (const platform::Error& error) {
     return error.kind();
   }

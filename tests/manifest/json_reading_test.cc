@@ -168,6 +168,18 @@ TEST(JsonReadingTest, AcceptedManifestTexts) {
          EXPECT_EQ(m.GameVersion(), "\"\\/\b\f\n\r\t\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 /");
        }},
       {R"({"gameVersion":""})", [](const ZemraManifest& m) { EXPECT_EQ(m.GameVersion(), ""); }},
+      // A value under a key without a member is skipped whatever it holds,
+      // numbers beyond any machine type included.
+      {R"({"zz":1e309,"manifestVersion":2})",
+       [](const ZemraManifest& m) { EXPECT_EQ(m.ManifestVersion(), 2); }},
+      {"{\"zz\":[-" + std::string(400, '9') + ".5e-99999,{\"y\":1E+999999}],\"manifestVersion\":4}",
+       [](const ZemraManifest& m) { EXPECT_EQ(m.ManifestVersion(), 4); }},
+      {R"({"bootInfo":{"size":18446744073709551616,"gameName":"g"}})",
+       [](const ZemraManifest& m) { EXPECT_EQ(m.BootInfo()->GameName(), "g"); }},
+      {R"({"packageList":{"baseContent":[{"packageVersion":7,"weight":-1e400}]}})",
+       [](const ZemraManifest& m) {
+         EXPECT_EQ(m.PackageList()->BaseContent()->at(0)->PackageVersion(), 7);
+       }},
       // 64 levels: the top-level object and 63 arrays under a skipped key.
       {"{\"skipped\":" + Nested(63, '[', ']') + "}", ExpectDefaults},
   };
@@ -182,6 +194,32 @@ TEST(JsonReadingTest, AcceptedManifestTexts) {
     }
     ASSERT_NE(manifest, nullptr);
     c.check(*manifest);
+  }
+}
+
+// Strings are scanned several bytes at a time: a quotation mark, an escape or
+// a control character must be found wherever it stands.
+TEST(JsonReadingTest, StringsOfEveryLengthWithAStopAnywhere) {
+  for (std::size_t length = 0; length <= 24; ++length) {
+    std::string plain(length, 'a');
+    for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t at = 0; at <= length; ++at) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at));
+      std::string escaped = plain;
+      escaped.insert(at, "\\\"\\u00e9");
+      std::string expected = plain;
+      expected.insert(at, "\"\xC3\xA9");
+      EXPECT_EQ(ReadManifestText(R"({"gameVersion":")" + escaped + R"("})")->GameVersion(),
+                expected);
+
+      std::string broken = plain;
+      broken.insert(at, 1, '\x1F');
+      EXPECT_EQ(KindOf([&] { ReadManifestText(R"({"gameVersion":")" + broken + R"("})"); }),
+                platform::ErrorKind::kJson);
+      EXPECT_EQ(KindOf([&] { ReadManifestText(R"({"gameVersion":")" + plain.substr(0, at)); }),
+                platform::ErrorKind::kJson)
+          << "the text ends inside the string";
+    }
   }
 }
 
@@ -245,6 +283,19 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
       R"({"manifestVersion":NaN})",
       R"({"manifestVersion":Infinity})",
       R"({"manifestVersion":0x10})",
+      R"({"manifestVersion":1e309})",
+      R"({"gameVersion":1e309})",
+      R"({"bootInfo":{"useBaseFolderForSaves":-1e400}})",
+      // Skipped values are held to the grammar all the same.
+      R"({"zz":[1,,2]})",
+      R"({"zz":[1 2]})",
+      R"({"zz":{"k" 1}})",
+      R"({"zz":tru})",
+      R"({"zz":-})",
+      R"({"zz":1.})",
+      R"({"zz":1e})",
+      R"({"zz":"\ud800"})",
+      R"({"\udc00":1})",
       R"({"config":{"cacheFolderBase":[]}})",
       R"({"packageList":{"baseContent":[{"packageVersion":null}]}})",
       // Booleans.
@@ -294,6 +345,10 @@ TEST(JsonReadingTest, ErrorsGiveTheirPosition) {
   };
   const Case cases[] = {
       {"{} x", {"at byte 3"}},
+      {"", {"at byte 0"}},
+      {"\xEF\xBB\xBF{}", {"at byte 0", "U+FEFF"}},
+      {R"({"zz":[1,,2]})", {"at byte 9"}},
+      {R"({"gameVersion":"ab\ud800"})", {"at byte 18", "surrogate"}},
       {std::string("{} \0 x", 6), {"at byte 3", "U+0000"}},
       // Near the 1 at 55, naming the member.
       {R"({"gameVersion":"v","bootInfo":{"useBaseFolderForSaves":1}})",

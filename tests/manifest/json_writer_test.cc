@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -79,8 +80,8 @@ TEST(JsonWriterTest, CompactStructure) {
   writer.EndArray();
   writer.WriteBooleanValue(true);
   writer.EndArray();
-  writer.WriteString(b, OptionalString());
-  writer.WriteString(b, OptionalString("x"));
+  writer.WriteString(b, std::optional<std::string>());
+  writer.WriteString(b, std::optional<std::string>("x"));
   writer.WriteNumber(a, std::numeric_limits<std::int32_t>::min());
   writer.WriteNumber(a, 0);
   writer.WriteNumber(a, std::numeric_limits<std::int32_t>::max());

@@ -240,32 +240,41 @@ TEST(SerializerContextTest, LockingRules) {
   EXPECT_EQ(KindOf([&] { settings.Mapping(typeid(FileCatalog)); }), ErrorKind::kInvalidOperation);
 }
 
-TEST(SerializerContextTest, EncodedKeysInTableOrder) {
-  const std::vector<std::string> manifest_keys = {"manifestVersion",  "gameVersion",
-                                                  "bootInfo",         "config",
-                                                  "packageList",      "binFileList",
-                                                  "exeLocation",      "useBaseFolderForSaves",
-                                                  "extraArgs",        "gameName",
-                                                  "quayholdLocation", "fileName",
-                                                  "fileHash",         "baseContent",
-                                                  "extraContent",     "zemraPassword",
-                                                  "zemraIv",          "useMemoryStream",
-                                                  "cacheFolderBase",  "cacheFolderPath",
-                                                  "autoClearCache",   "strictCacheIntegrity",
-                                                  "packageId",        "packageLocation",
-                                                  "packageVersion"};
-  const std::vector<std::string> catalog_keys = {"catalog", "fileName", "fileHash"};
-  auto texts = [](const std::vector<EncodedKey>& keys) {
-    std::vector<std::string> listed;
-    for (const EncodedKey& key : keys) {
-      EXPECT_EQ(key.utf8, key.text) << "ASCII letters need no escaping";
-      listed.push_back(key.text);
-    }
-    return listed;
+// The keys the write handlers take: each record's member keys in declaration
+// order, the records in the order the context compares its types.
+TEST(SerializerContextTest, EncodedKeysAreTheMemberKeysInTypeOrder) {
+  struct Case {
+    SerializerContext& context;
+    const std::vector<EncodedKey>& keys;
+    std::vector<TypeIdentity> records;  // the context's records, in its order
   };
-  EXPECT_EQ(texts(ManifestSerializer::EncodedKeys()), manifest_keys);
+  const Case cases[] = {
+      {ManifestSerializer::DefaultInstance(),
+       ManifestSerializer::EncodedKeys(),
+       {typeid(ZemraManifest), typeid(BootConfig), typeid(FileEntry), typeid(PackageCatalog),
+        typeid(PackageConfig), typeid(Package)}},
+      {FileListSerializer::DefaultInstance(),
+       FileListSerializer::EncodedKeys(),
+       {typeid(FileCatalog), typeid(FileEntry)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> member_keys;
+    for (const TypeIdentity type : c.records) {
+      for (const auto& member : c.context.MappingFor(type)->Members()) {
+        member_keys.push_back(member.key());
+      }
+    }
+    std::vector<std::string> encoded;
+    for (const EncodedKey& key : c.keys) {
+      EXPECT_EQ(key.utf8, key.text) << "ASCII letters need no escaping";
+      encoded.push_back(key.text);
+    }
+    EXPECT_EQ(encoded, member_keys);
+  }
+  ASSERT_EQ(ManifestSerializer::EncodedKeys().size(), 25u);
   EXPECT_EQ(ManifestSerializer::EncodedKeys()[10].text, "quayholdLocation");
-  EXPECT_EQ(texts(FileListSerializer::EncodedKeys()), catalog_keys);
+  ASSERT_EQ(FileListSerializer::EncodedKeys().size(), 3u);
+  EXPECT_EQ(FileListSerializer::EncodedKeys()[0].text, "catalog");
 }
 
 TEST(SerializerContextTest, RegisteredConverterReplacesTheGeneratedMapping) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "manifest/file_list_serializer.h"
+#include "manifest/json_settings.h"
 #include "manifest/manifest_serializer.h"
 #include "platform/error.h"
 #include "tests/support/error_kind.h"
@@ -22,77 +23,50 @@ using FileEntry = ZemraManifest::FileEntry;
 using platform::ErrorKind;
 using testing::support::KindOf;
 
-TEST(TypeMappingTest, MemberAndArgumentTables) {
+// The member and argument tables come from the records' own tables; what
+// must hold of them whatever the members are.
+TEST(TypeMappingTest, MemberAndArgumentTablesAgree) {
   struct Case {
     SerializerContext* context;
     TypeIdentity type;
     MappingKind kind;
-    std::vector<std::string> keys;       // in declaration order
-    std::vector<std::string> arguments;  // in position order
   };
   SerializerContext* manifest = &ManifestSerializer::DefaultInstance();
   SerializerContext* catalog = &FileListSerializer::DefaultInstance();
   const Case cases[] = {
-      {manifest,
-       typeid(ZemraManifest),
-       MappingKind::kSettableRecord,
-       {"manifestVersion", "gameVersion", "bootInfo", "config", "packageList", "binFileList"},
-       {}},
-      {manifest,
-       typeid(BootConfig),
-       MappingKind::kSettableRecord,
-       {"exeLocation", "useBaseFolderForSaves", "extraArgs", "gameName", "quayholdLocation"},
-       {}},
-      {manifest,
-       typeid(PackageConfig),
-       MappingKind::kSettableRecord,
-       {"zemraPassword", "zemraIv", "useMemoryStream", "cacheFolderBase", "cacheFolderPath",
-        "autoClearCache", "strictCacheIntegrity"},
-       {}},
-      {manifest,
-       typeid(PackageCatalog),
-       MappingKind::kPositionalRecord,
-       {"baseContent", "extraContent"},
-       {"BaseContent", "ExtraContent"}},
-      {manifest,
-       typeid(Package),
-       MappingKind::kPositionalRecord,
-       {"packageId", "packageLocation", "packageVersion"},
-       {"PackageId", "PackageLocation", "PackageVersion"}},
-      {manifest,
-       typeid(FileEntry),
-       MappingKind::kPositionalRecord,
-       {"fileName", "fileHash"},
-       {"FileName", "FileHash"}},
-      {catalog, typeid(FileCatalog), MappingKind::kSettableRecord, {"catalog"}, {}},
-      {catalog,
-       typeid(FileEntry),
-       MappingKind::kPositionalRecord,
-       {"fileName", "fileHash"},
-       {"FileName", "FileHash"}},
+      {manifest, typeid(ZemraManifest), MappingKind::kSettableRecord},
+      {manifest, typeid(BootConfig), MappingKind::kSettableRecord},
+      {manifest, typeid(PackageConfig), MappingKind::kSettableRecord},
+      {manifest, typeid(PackageCatalog), MappingKind::kPositionalRecord},
+      {manifest, typeid(Package), MappingKind::kPositionalRecord},
+      {manifest, typeid(FileEntry), MappingKind::kPositionalRecord},
+      {catalog, typeid(FileCatalog), MappingKind::kSettableRecord},
+      {catalog, typeid(FileEntry), MappingKind::kPositionalRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type.name());
     TypeMapping* mapping = c.context->MappingFor(c.type);
     ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(mapping->kind(), c.kind);
-    std::vector<std::string> keys;
+    ASSERT_FALSE(mapping->Members().empty());
     for (const auto& member : mapping->Members()) {
-      keys.push_back(member.key());
       EXPECT_EQ(member.info().declaring_type, c.type);
-      EXPECT_EQ(member.key().substr(1), member.info().name.substr(1));
+      EXPECT_EQ(member.key(), CamelCase(member.info().name)) << "the naming rule";
+      EXPECT_EQ(member.Mapping().type(), member.info().type) << member.key();
     }
-    EXPECT_EQ(keys, c.keys);
-    std::vector<std::string> arguments;
+    if (c.kind == MappingKind::kSettableRecord) {
+      EXPECT_TRUE(mapping->Arguments().empty());
+      continue;
+    }
+    ASSERT_EQ(mapping->Arguments().size(), mapping->Members().size());
     for (std::size_t i = 0; i < mapping->Arguments().size(); ++i) {
       const ArgumentInfo& argument = mapping->Arguments()[i];
-      arguments.push_back(argument.name);
+      EXPECT_EQ(argument.name, mapping->Members()[i].info().name) << "bound to its member";
       EXPECT_EQ(argument.position, static_cast<int>(i));
       EXPECT_FALSE(argument.has_default_value);
-      EXPECT_EQ(argument.type, mapping->Members()[i].info().type) << "bound to its member";
+      EXPECT_EQ(argument.type, mapping->Members()[i].info().type);
       EXPECT_EQ(mapping->Members()[i].argument(), static_cast<int>(i));
     }
-    EXPECT_EQ(arguments, c.arguments);
   }
 }
 

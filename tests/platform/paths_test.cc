@@ -137,30 +137,5 @@ TEST(PathRulesTest, CollapseDots) {
   EXPECT_EQ(CollapseDots(kPosix, "/.."), "/");
 }
 
-TEST(PathRulesTest, SameOrInside) {
-  struct Case {
-    PathStyle style;
-    const char* outer;
-    const char* inner;
-    bool inside;
-  };
-  const Case cases[] = {
-      {kWin, R"(C:\Users\Ann)", R"(C:\Users\Ann)", true},
-      {kWin, R"(C:\Users\Ann)", R"(c:/users/ANN/)", true},
-      {kWin, R"(C:\Users\Ann)", R"(C:\Users\Ann\AppData\Local)", true},
-      {kWin, R"(C:\Users\Ann)", R"(C:\Users\Anna)", false},
-      {kWin, R"(C:\Users\Ann\AppData)", R"(C:\Users\Ann)", false},
-      {kWin, R"(C:\)", R"(C:\Users)", true},
-      {kWin, R"(C:\)", R"(D:\Users)", false},
-      {kWin, R"(\\server\share)", R"(\\SERVER\share\x)", true},
-      {kPosix, "/home/ann", "/home/ann/.config", true},
-      {kPosix, "/home/ann", "/home/Ann/.config", false},
-      {kPosix, "/home/ann/", "/home/ann", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsSameOrInside(c.style, c.outer, c.inner), c.inside) << c.outer << " / " << c.inner;
-  }
-}
-
 }  // namespace
 }  // namespace platform

@@ -43,8 +43,7 @@ TEST_F(SystemPlatformTest, FoldersOfTheRunningProgram) {
 }
 
 TEST_F(SystemPlatformTest, KnownFoldersAreExistingFoldersWithoutTrailingSeparator) {
-  for (const KnownFolder folder : {KnownFolder::kRoamingAppData, KnownFolder::kLocalAppData,
-                                   KnownFolder::kCommonAppData, KnownFolder::kUserProfile}) {
+  for (const KnownFolder folder : kAllKnownFolders) {
     const std::string path = system_.KnownFolderPath(folder);
     if (path.empty()) continue;  // a folder the platform cannot give
     EXPECT_TRUE(system_.FolderExists(path)) << path;
@@ -60,14 +59,30 @@ TEST_F(SystemPlatformTest, DeletesAFolderTree) {
   temp_.MakeFolder("cache/empty");
   temp_.Write("beside.txt", "k");
 
-  system_.DeleteFolderTree(system_.FullPath(temp_.Path("cache")));
+  system_.DeleteFolderTree(system_.FullPath(temp_.Path("cache")), {});
   EXPECT_FALSE(fs::exists(temp_.Path("cache")));
   EXPECT_TRUE(fs::exists(temp_.Path("beside.txt")));
 }
 
 TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
-  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache")); }),
+  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache"), {}); }),
             ErrorKind::kPathNotFound);
+}
+
+TEST_F(SystemPlatformTest, ARootIsNeverDeleted) {
+  const std::string root = fs::path(temp_.path()).root_path().string();
+  ASSERT_NE(system_.OpenFolderAt(root), nullptr) << root;
+  EXPECT_TRUE(system_.OpenFolderAt(root)->IsFileSystemRoot());
+  // Refused before anything is opened for deletion, the check included.
+  bool checked = false;
+  EXPECT_EQ(KindOf([&] {
+              system_.DeleteFolderTree(root, [&](OpenFolder&) {
+                checked = true;
+                throw Error(ErrorKind::kPlatform, "the check was reached");
+              });
+            }),
+            ErrorKind::kInvalidOperation);
+  EXPECT_FALSE(checked);
 }
 
 // A test process is a desktop program: it has no package identity (posix

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/fake/fake_platform.h"
@@ -27,7 +30,7 @@ class TreeDeletionTest : public ::testing::Test {
   // The error DeleteFolderTree raises; fails the test when it raises none.
   Error DeletionError(const std::string& path) {
     try {
-      files_.DeleteFolderTree(path);
+      files_.DeleteFolderTree(path, {});
     } catch (const Error& error) {
       return error;
     }
@@ -39,7 +42,7 @@ class TreeDeletionTest : public ::testing::Test {
 };
 
 TEST_F(TreeDeletionTest, RemovesTheWholeTreeAndNothingBeside) {
-  files_.DeleteFolderTree(R"(C:\Cache\)");
+  files_.DeleteFolderTree(R"(C:\Cache\)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www\b.js)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
@@ -53,11 +56,11 @@ TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
   files_.AddLink(R"(C:\LinkedCache)");
   files_.AddFile(R"(C:\LinkedCache\target-content.txt)");
 
-  files_.DeleteFolderTree(R"(C:\Cache)");
+  files_.DeleteFolderTree(R"(C:\Cache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\linked)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\linked\target-content.txt)"));
   // A cache folder that is itself a link loses only the link.
-  files_.DeleteFolderTree(R"(C:\LinkedCache)");
+  files_.DeleteFolderTree(R"(C:\LinkedCache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\LinkedCache)"));
   EXPECT_TRUE(files_.Exists(R"(C:\LinkedCache\target-content.txt)"));
 }
@@ -80,8 +83,69 @@ TEST_F(TreeDeletionTest, VanishedItemsAndFoldersStillReportedBusyAreNoFailure) {
   files_.MakeVanishing(R"(C:\Cache\Empty)");
   files_.MakeLingering(R"(C:\Cache\GameData)");
   files_.MakeLingering(R"(C:\Cache)");
-  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)"));
+  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)", {}));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
+}
+
+TEST_F(TreeDeletionTest, TheCheckSeesTheTopFolderBeforeAnythingGoes) {
+  files_.AddLink(R"(C:\CacheLink)", R"(C:\Cache)");
+  struct Case {
+    const char* path;
+    bool refuse;
+  };
+  for (const Case& c :
+       {Case{R"(C:\Cache)", true}, Case{R"(C:\CacheLink)", true}, Case{R"(C:\Cache)", false}}) {
+    std::optional<FolderIdentity> checked;
+    const auto check = [&](OpenFolder& folder) {
+      checked = folder.Identity();
+      if (c.refuse) throw Error(ErrorKind::kInvalidOperation, "refused");
+    };
+    const std::unique_ptr<OpenFolder> cache = files_.OpenFolderAt(R"(C:\Cache)");
+    ASSERT_NE(cache, nullptr);
+    const FolderIdentity identity = cache->Identity();
+    if (c.refuse) {
+      EXPECT_THROW(files_.DeleteFolderTree(c.path, check), Error) << c.path;
+      EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\www\b.js)")) << c.path;
+      EXPECT_TRUE(files_.Exists(c.path)) << c.path;
+    } else {
+      files_.DeleteFolderTree(c.path, check);
+      EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
+    }
+    // A link's check sees the folder it leads to.
+    EXPECT_EQ(checked, identity) << c.path;
+  }
+}
+
+TEST_F(TreeDeletionTest, AFolderSwappedForALinkIsRemovedAsALink) {
+  files_.AddFile(R"(C:\Victim\keep.txt)", "k");
+  files_.SwapForLinkWhenEntered(R"(C:\Cache\GameData\www)", R"(C:\Victim)");
+  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)", {}));
+  EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
+  EXPECT_TRUE(files_.Exists(R"(C:\Victim\keep.txt)"));
+}
+
+TEST_F(TreeDeletionTest, AnItemTheSystemCannotFindWhileItIsListedIsAFailure) {
+  files_.MakeUnfindable(R"(C:\Cache\GameData\a.js)");
+  const Error error = DeletionError(R"(C:\Cache)");
+  EXPECT_EQ(error.kind(), ErrorKind::kFileNotFound);
+  EXPECT_NE(std::string(error.what()).find("still lists it"), std::string::npos) << error.what();
+  EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\a.js)"));
+  EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
+}
+
+TEST_F(TreeDeletionTest, AMountedVolumeIsUnmountedNotEmptied) {
+  files_.AddFile(R"(C:\Cache\Volume\on-the-volume.txt)");
+  files_.MakeVolumeRoot(R"(C:\Cache\Volume)");
+  files_.DeleteFolderTree(R"(C:\Cache)", {});
+  EXPECT_EQ(files_.CallsNamed({"Unmount"}), std::vector<std::string>{R"(Unmount C:\Cache\Volume)"});
+  EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
+}
+
+TEST_F(TreeDeletionTest, ARootIsNeverDeleted) {
+  for (const char* root : {R"(C:\)", "C:/", R"(\\server\share\)"}) {
+    EXPECT_EQ(DeletionError(root).kind(), ErrorKind::kInvalidOperation) << root;
+  }
+  EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
 }
 
 TEST_F(TreeDeletionTest, AFolderThatIsNotThereIsAFailure) {

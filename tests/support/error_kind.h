@@ -23,6 +23,18 @@ inline platform::ErrorKind KindOf(const std::function<void()>& action,
   return platform::ErrorKind::kPlatform;
 }
 
+// The platform::Error that `action` raises; fails the current test (naming
+// `what`) when it raises none.
+inline platform::Error ErrorOf(const std::function<void()>& action, const std::string& what = "") {
+  try {
+    action();
+  } catch (const platform::Error& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no error raised " << what;
+  return platform::Error(platform::ErrorKind::kPlatform, "no error");
+}
+
 }  // namespace testing::support
 
 #endif  // TESTS_SUPPORT_ERROR_KIND_H_

@@ -16,40 +16,15 @@
 
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::support::ScopedVariable;
 using testing::support::TempFolder;
-
-// Sets or unsets an environment variable for the life of the object. The
-// tests change variables only while no other thread runs.
-// NOLINTBEGIN(concurrency-mt-unsafe)
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-// NOLINTEND(concurrency-mt-unsafe)
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
@@ -67,14 +42,14 @@ TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
 
-  system_.DeleteFolderTree(temp_.Path("cache"));
+  system_.DeleteFolderTree(temp_.Path("cache"), {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
   EXPECT_TRUE(fs::exists(kept_file));
 
   // A cache folder that is itself a link: only the link goes, also when the
   // path ends in a separator.
-  system_.DeleteFolderTree(temp_.Path("cache-link") + "/");
+  system_.DeleteFolderTree(temp_.Path("cache-link") + "/", {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
 }
@@ -109,7 +84,7 @@ TEST_F(PosixPlatformTest, AnUndeletableItemDoesNotStopTheWalk) {
   const std::string cache = temp_.Path("owned/cache");
   const int outcome = RunUnprivileged([&] {
     try {
-      SystemPlatform().DeleteFolderTree(cache);
+      SystemPlatform().DeleteFolderTree(cache, {});
       return 1;
     } catch (const Error& error) {
       const bool names_it = std::string(error.what()).find("inside.txt") != std::string::npos;
@@ -143,6 +118,51 @@ TEST_F(PosixPlatformTest, KnownFoldersFollowTheXdgRules) {
   }
   EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kUserProfile), home);
   EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kCommonAppData), "/var/lib");
+}
+
+TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
+  const std::string home = temp_.MakeFolder("home");
+  const std::string config = temp_.MakeFolder("config");
+  const std::string music = temp_.MakeFolder("music");
+  const std::string state = temp_.MakeFolder("state");
+  for (const char* folder : {"Docs", "My\"Pics", "Second", "Desktop", ".cache", "Videos"}) {
+    temp_.MakeFolder(std::string("home/") + folder);
+  }
+  temp_.Write("config/user-dirs.dirs",
+              "# written by xdg-user-dirs-update\n"
+              "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+              "  XDG_MUSIC_DIR = \"" +
+                  music +
+                  "\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/My\\\"Pics\"\n"
+                  "XDG_VIDEOS_DIR=Videos\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/First\"\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Second\"\n"
+                  "XDG_TEMPLATES_DIR=\"$HOMEWORK/Templates\"\n");
+  const ScopedVariable home_variable("HOME", home);
+  const ScopedVariable config_variable("XDG_CONFIG_HOME", config);
+  const ScopedVariable cache_variable("XDG_CACHE_HOME", std::nullopt);
+  const ScopedVariable state_variable("XDG_STATE_HOME", state);
+  struct Case {
+    KnownFolder folder;
+    std::string path;
+  };
+  const Case cases[] = {
+      {KnownFolder::kDocuments, home + "/Docs"},
+      {KnownFolder::kMusic, music},
+      {KnownFolder::kPictures, home + "/My\"Pics"},
+      {KnownFolder::kVideos, ""},                   // neither "$HOME/..." nor absolute
+      {KnownFolder::kDownloads, home + "/Second"},  // the last line counts
+      {KnownFolder::kTemplates, ""},
+      {KnownFolder::kDesktop, home + "/Desktop"},  // the one with a default
+      {KnownFolder::kPublic, ""},
+      {KnownFolder::kSavedGames, ""},
+      {KnownFolder::kUserCache, home + "/.cache"},
+      {KnownFolder::kUserState, state},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(system_.KnownFolderPath(c.folder), c.path) << static_cast<int>(c.folder);
+  }
 }
 
 TEST_F(PosixPlatformTest, TheTemporaryFolderEndsInOneSeparator) {

@@ -41,11 +41,11 @@ TEST(Win32PlatformTest, FolderLinksAreRemovedAndNeverEntered) {
   }
   ASSERT_TRUE(FolderLink(temp.Path("target"), temp.Path("cache-link")));
 
-  SystemPlatform().DeleteFolderTree(temp.Path("cache"));
+  SystemPlatform().DeleteFolderTree(temp.Path("cache"), {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path("cache"))));
   EXPECT_TRUE(fs::exists(temp.Path("target/kept.txt")));
 
-  SystemPlatform().DeleteFolderTree(temp.Path("cache-link") + "\\");
+  SystemPlatform().DeleteFolderTree(temp.Path("cache-link") + "\\", {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp.Path("target/kept.txt")));
 }
