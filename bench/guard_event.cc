@@ -1,25 +1,27 @@
 // The cost of one change that the cache guard handles, against a catalog of
 // 100 000 entries, on the in-memory platform (so the file system's own time
-// stays out): a name that selects no entry (the whole catalog is searched), a
-// name that selects the last entry and is hashed, and the same name again
-// right after, which is taken for the echo of the guard's own read.
+// stays out): a name seen for the first time that selects no entry (the whole
+// catalog is searched), the same name again (remembered), a name that
+// selects the last entry and is hashed, and the same name again right after,
+// which is taken for the echo of the guard's own read.
 
 #include <benchmark/benchmark.h>
 #include <brotli/encode.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "launcher/cache_guard.h"
-#include "launcher/program.h"
+#include "launcher/game_handoff.h"
 #include "manifest/file_hasher.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {
 
 using launcher::CacheGuard;
-using launcher::Program;
+using launcher::GameHandoff;
 using platform::fake::FakePlatform;
 
 constexpr char kCache[] = R"(C:\Cache)";
@@ -49,11 +51,12 @@ struct Guarded {
     }
     catalog += R"({"fileName": "www/last/target.js", "fileHash": ")" + hash + R"("}]})";
     platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)", Compress(catalog));
-    CacheGuard::SetUp(program, kCache);
+    guard = std::make_unique<CacheGuard>(platform, platform, game, kCache);
   }
 
   FakePlatform platform;
-  Program program{platform};
+  GameHandoff game{platform};
+  std::unique_ptr<CacheGuard> guard;
 };
 
 Guarded& Shared() {
@@ -61,8 +64,20 @@ Guarded& Shared() {
   return guarded;
 }
 
+void BM_FirstLookUp(benchmark::State& state) {
+  Guarded& guarded = Shared();
+  int name = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string change = R"(www\other\missing)" + std::to_string(name++) + ".js";
+    state.ResumeTiming();
+    guarded.platform.RaiseChange(change);
+  }
+}
+
 void BM_NoEntrySelected(benchmark::State& state) {
   Guarded& guarded = Shared();
+  guarded.platform.RaiseChange(R"(www\other\missing.js)");
   for (auto _ : state) guarded.platform.RaiseChange(R"(www\other\missing.js)");
 }
 
@@ -75,7 +90,7 @@ void BM_LastEntryHashed(benchmark::State& state) {
     state.ResumeTiming();
     guarded.platform.RaiseChange(R"(www\last\target.js)");
   }
-  if (guarded.program.IntegrityFailed()) state.SkipWithError("the file was found changed");
+  if (guarded.guard->IntegrityFailed()) state.SkipWithError("the file was found changed");
 }
 
 void BM_LastEntryEcho(benchmark::State& state) {
@@ -85,6 +100,7 @@ void BM_LastEntryEcho(benchmark::State& state) {
   for (auto _ : state) guarded.platform.RaiseChange(R"(www\last\target.js)");
 }
 
+BENCHMARK(BM_FirstLookUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoEntrySelected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastEntryHashed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastEntryEcho)->Unit(benchmark::kMicrosecond);

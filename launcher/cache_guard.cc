@@ -1,10 +1,8 @@
 #include "launcher/cache_guard.h"
 
-#include <memory>
 #include <optional>
 #include <utility>
 
-#include "launcher/program.h"
 #include "manifest/file_hasher.h"
 #include "manifest/manifest_reader.h"
 #include "platform/error.h"
@@ -14,7 +12,6 @@ namespace {
 
 using Pellmor::TessaryCommon::FileHasher;
 using Pellmor::TessaryCommon::ManifestReader;
-using FileEntry = CacheGuard::FileEntry;
 
 // The part of the relative path after its last separator of either kind.
 std::string_view BareName(std::string_view relative_path) {
@@ -22,108 +19,93 @@ std::string_view BareName(std::string_view relative_path) {
   return separator == std::string_view::npos ? relative_path : relative_path.substr(separator + 1);
 }
 
-// The first entry, in list order, that a change of `bare_name` selects. An
-// absent catalog or list is an empty one; absent entries and entries without
-// a name are passed over.
-const FileEntry* SelectEntry(const std::shared_ptr<FileCatalog>& catalog,
-                             std::string_view bare_name) {
-  if (!catalog || !catalog->Catalog()) return nullptr;
-  for (const std::shared_ptr<FileEntry>& entry : *catalog->Catalog()) {
-    if (entry && CacheGuard::MatchesChangedFile(*entry, bare_name)) return entry.get();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-void CacheGuard::SetUp(Program& program, const std::string& cache_folder) {
-  // The watch does not exist yet, so this read of the catalog is not reported.
-  program.cache_catalog_ = ManifestReader::ReadFileCatalog(cache_folder, program.platform_);
-  StartCacheWatcher(program, cache_folder);
+// The watch does not exist yet when the catalog is read, so that read is not
+// reported.
+CacheGuard::CacheGuard(platform::FileSystem& files, platform::ChangeWatching& watching,
+                       GameHandoff& game, const std::string& cache_folder,
+                       std::chrono::milliseconds echo_window)
+    : files_(files),
+      watching_(watching),
+      game_(game),
+      echo_window_(echo_window),
+      cache_catalog_(ManifestReader::ReadFileCatalog(cache_folder, files)),
+      catalog_search_(cache_catalog_) {
+  StartCacheWatcher(cache_folder);
 }
 
-void CacheGuard::StartCacheWatcher(Program& program, const std::string& cache_folder) {
-  program.cache_watcher_ = program.platform_.WatchLastAccess(
-      cache_folder, [&program](const platform::ChangeEvent& event) { OnChanged(program, event); });
+CacheGuard::~CacheGuard() { StopCacheWatcher(); }
+
+void CacheGuard::StartCacheWatcher(const std::string& cache_folder) {
+  cache_watcher_ = watching_.WatchLastAccess(
+      cache_folder, [this](const platform::ChangeEvent& event) { OnChanged(event); });
+}
+
+void CacheGuard::StopCacheWatcher() {
+  if (cache_watcher_) cache_watcher_->Stop();
+}
+
+void CacheGuard::RaiseHandlerFailure() {
+  if (std::exception_ptr failure = std::exchange(handler_failure_, nullptr)) {
+    std::rethrow_exception(failure);
+  }
 }
 
 bool CacheGuard::MatchesChangedFile(const FileEntry& entry, std::string_view bare_name) {
   return entry.FileName() && entry.FileName()->find(bare_name) != std::string::npos;
 }
 
-namespace {
-
-// Ends the game's process tree, or, before the road has stored the game,
-// leaves that to the road.
-void EndGame(Program& program, CacheGuardState& state, platform::Platform& platform) {
-  const unsigned before = state.game_handoff.fetch_or(CacheGuardState::kEndRequested);
-  if ((before & CacheGuardState::kGameStored) == 0) return;
-  if (const std::shared_ptr<platform::Process> game = program.GameProcess()) {
-    platform.KillProcessTree(*game);
-  }
+const CacheGuard::FileEntry* CacheGuard::SelectEntry(std::string_view bare_name) {
+  const auto [memo, first_time] = selected_.try_emplace(std::string(bare_name), nullptr);
+  // The first entry for which MatchesChangedFile holds.
+  if (first_time) memo->second = catalog_search_.FirstHolding(bare_name);
+  return memo->second;
 }
 
-}  // namespace
+bool CacheGuard::KnownIntact(const std::string& path, const platform::ItemVersion& version) const {
+  const auto found = intact_.find(path);
+  if (found == intact_.end() || found->second.version != version) return false;
+  return version.settled || std::chrono::steady_clock::now() - found->second.hashed < echo_window_;
+}
 
-void CacheGuard::OnChanged(Program& program, const platform::ChangeEvent& event) {
-  CacheGuardState& state = program.guard_state_;
-  platform::Platform& platform = program.platform_;
+void CacheGuard::OnChanged(const platform::ChangeEvent& event) {
   try {
-    if (program.integrity_failed_) return;
+    if (IntegrityFailed()) return;
     if (event.relative_path == kSpecialName) {
-      EndGame(program, state, platform);
+      game_.End();
       return;
     }
-    const FileEntry* const entry =
-        SelectEntry(program.cache_catalog_, BareName(event.relative_path));
+    const FileEntry* const entry = SelectEntry(BareName(event.relative_path));
     if (entry == nullptr) return;
 
     // A folder (or anything but a file) is never hashed, nor is an item that
     // is gone.
-    const std::optional<platform::ItemVersion> version = platform.VersionOf(event.full_path);
+    const std::optional<platform::ItemVersion> version = watching_.VersionOf(event.full_path);
     if (!version || version->kind != platform::ItemVersion::Kind::kFile) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (const auto intact = state.intact.find(event.full_path); intact != state.intact.end()) {
-      if (intact->second.version == *version && now - intact->second.hashed < kEchoWindow) return;
-    }
+    if (KnownIntact(event.full_path, *version)) return;
 
     std::string hash;
     try {
-      hash = FileHasher::ComputeFileHash(event.full_path, platform);
+      hash = FileHasher::ComputeFileHash(event.full_path, files_);
     } catch (const platform::Error&) {
-      // Locked, gone meanwhile, or not to be opened for writing: nothing can
-      // be said about its content, and the event is dropped.
+      // Held by a writer, or gone meanwhile: nothing can be said about its
+      // content, and the event is dropped.
       return;
     }
     if (entry->FileHash() && *entry->FileHash() == hash) {
-      // The version from before the read: a write during it shows at the echo.
-      state.intact[event.full_path] = {*version, std::chrono::steady_clock::now()};
+      // The version from before the read: a write during it shows at the
+      // next access.
+      intact_[event.full_path] = {*version, std::chrono::steady_clock::now()};
       return;
     }
-    state.intact.erase(event.full_path);
-    program.integrity_failed_ = true;
-    EndGame(program, state, platform);
+    intact_.erase(event.full_path);
+    integrity_failed_.store(true, std::memory_order_relaxed);
+    game_.End();
   } catch (...) {
     // Nothing may escape the watch's thread; the road raises it once the
     // game has ended.
-    if (!state.failure) state.failure = std::current_exception();
-  }
-}
-
-void CacheGuard::GameStored(Program& program) {
-  CacheGuardState& state = program.guard_state_;
-  const unsigned before = state.game_handoff.fetch_or(CacheGuardState::kGameStored);
-  if ((before & CacheGuardState::kEndRequested) == 0) return;
-  if (const std::shared_ptr<platform::Process> game = program.GameProcess()) {
-    program.platform_.KillProcessTree(*game);
-  }
-}
-
-void CacheGuard::StopCacheWatcher(Program& program) {
-  if (!program.cache_watcher_) return;
-  program.cache_watcher_->Stop();
-  if (std::exception_ptr failure = std::exchange(program.guard_state_.failure, nullptr)) {
-    std::rethrow_exception(failure);
+    if (!handler_failure_) handler_failure_ = std::current_exception();
   }
 }
 

@@ -54,7 +54,6 @@ void Program::InitializePaths() {
   }
   game_root_folder_ = platform_.FullPath(*parent);
   manifest_path_ = platform::JoinPath(style, game_root_folder_, kManifestName);
-  integrity_failed_ = false;
 }
 
 std::string Program::BaseFolderFor(std::int32_t cache_folder_base) {
@@ -99,7 +98,7 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   struct StopWatchingOnReturn {
     Program& program;
     ~StopWatchingOnReturn() {
-      if (program.cache_watcher_) program.cache_watcher_->Stop();
+      if (program.cache_guard_) program.cache_guard_->StopCacheWatcher();
     }
   } stop_watching{*this};
 
@@ -169,18 +168,19 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
 
   // 9. The guard, set up before the game starts.
   if (!config.AutoClearCache() || config.StrictCacheIntegrity()) {
-    CacheGuard::SetUp(*this, cache.folder);
+    cache_guard_ = std::make_unique<CacheGuard>(platform_, platform_, game_process_, cache.folder);
   }
 
   // 10. Start the game and wait for it; its exit status is not read.
-  const std::shared_ptr<platform::Process> game =
-      platform_.StartProcess(game_start_info_.executable_path, game_start_info_.arguments);
-  game_process_.store(game);
-  CacheGuard::GameStored(*this);
-  if (game) game->Wait();
+  game_process_.Store(
+      platform_.StartProcess(game_start_info_.executable_path, game_start_info_.arguments));
+  if (platform::Process* const game = game_process_.Get()) game->Wait();
   // Before the clean-up, so that a file the guard holds open for hashing
   // never stands in the deletion's way.
-  CacheGuard::StopCacheWatcher(*this);
+  if (cache_guard_) {
+    cache_guard_->StopCacheWatcher();
+    cache_guard_->RaiseHandlerFailure();
+  }
 
   // 11.
   if (clearing) ClearCacheFolder(platform_, platform_, *clearing);

@@ -1,7 +1,6 @@
 #ifndef LAUNCHER_PROGRAM_H_
 #define LAUNCHER_PROGRAM_H_
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "launcher/cache_clearing.h"
 #include "launcher/cache_guard.h"
+#include "launcher/game_handoff.h"
 #include "manifest/records.h"
 #include "platform/platform.h"
 
@@ -63,14 +63,15 @@ class Program {
   const std::string& LauncherFolder() const { return launcher_folder_; }
   const std::string& GameRootFolder() const { return game_root_folder_; }
   const std::string& ManifestPath() const { return manifest_path_; }
-  const std::shared_ptr<FileCatalog>& CacheCatalog() const { return cache_catalog_; }
+  // The guard's catalog; null without a guard.
+  std::shared_ptr<FileCatalog> CacheCatalog() const {
+    return cache_guard_ ? cache_guard_->CacheCatalog() : nullptr;
+  }
   const GameStart& GameStartInfo() const { return game_start_info_; }
-  std::shared_ptr<platform::Process> GameProcess() const { return game_process_.load(); }
-  bool IntegrityFailed() const { return integrity_failed_.load(); }
+  platform::Process* GameProcess() const { return game_process_.Get(); }
+  bool IntegrityFailed() const { return cache_guard_ && cache_guard_->IntegrityFailed(); }
 
  private:
-  friend class CacheGuard;
-
   // Where the cache folder comes from, as far as its deletion must know.
   struct CacheLocation {
     std::string folder;
@@ -91,16 +92,13 @@ class Program {
   std::string launcher_folder_;
   std::string game_root_folder_;
   std::string manifest_path_;
-  std::shared_ptr<FileCatalog> cache_catalog_;
   GameStart game_start_info_;
-  // Read by the guard's handler on another thread.
-  std::atomic<std::shared_ptr<platform::Process>> game_process_;
-  std::atomic<bool> integrity_failed_{false};
-  // What else the guard keeps (launcher/cache_guard.h).
-  CacheGuardState guard_state_;
-  // The guard's watch. Declared last, so that it is destroyed (stopped)
-  // first: its handler works on the fields above.
-  std::unique_ptr<platform::ChangeWatch> cache_watcher_;
+  // The game, which the guard may end from its own thread.
+  GameHandoff game_process_{platform_};
+  // The guard with its catalog, watch and integrity flag; none without one.
+  // Declared last, so that it is destroyed (stopped) first: it ends the game
+  // through the handoff above.
+  std::unique_ptr<CacheGuard> cache_guard_;
 };
 
 }  // namespace launcher

@@ -25,8 +25,9 @@ struct ChangeEvent {
 // Called once for each change, on the platform's worker thread. Calls never
 // overlap: the next batch of changes is read only after the handler has
 // returned for every change of the current one (successive calls may come on
-// different threads). It must not throw; an exception that escapes it ends the
-// process through std::terminate.
+// different threads). A batch may hand over an item only once however often
+// it changed (posix). It must not throw; an exception that escapes it ends
+// the process through std::terminate.
 using ChangeHandler = std::function<void(const ChangeEvent& event)>;
 
 // A running watch. Destroying it stops it.
@@ -53,6 +54,11 @@ struct ItemVersion {
   std::uint64_t size = 0;
   std::int64_t write_time = 0;
   std::int64_t change_time = 0;
+  // Whether any later write to the item is certain to give it another
+  // version. Posix: its change time, which no writer can set, lies far
+  // enough in the past that a write from now on stamps a later one. Windows:
+  // never, since a writer can set every time stamp back.
+  bool settled = false;
 
   friend bool operator==(const ItemVersion&, const ItemVersion&) = default;
 };
@@ -65,9 +71,10 @@ class ChangeWatching {
   // included, for last-access changes of any item, and hands each one to
   // `handler` (ChangeHandler). Changes are reported from the moment this
   // returns. Changes beyond the platform's change buffer, and every change
-  // after a failure of the notification itself, are lost without notice; the
-  // creation, deletion or renaming of an item is no change. Raises an Error
-  // when `folder` cannot be watched.
+  // after a failure of the notification itself, are lost; where the platform
+  // tells of such a loss (posix), the files read meanwhile are reported as far
+  // as their access times show the reads. The creation, deletion or renaming
+  // of an item is no change. Raises an Error when `folder` cannot be watched.
   virtual std::unique_ptr<ChangeWatch> WatchLastAccess(const std::string& folder,
                                                        ChangeHandler handler) = 0;
 

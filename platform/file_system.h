@@ -37,10 +37,9 @@ class FileSystem {
   // handle already holds it for writing or without letting others read.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
 
-  // Opens an existing file with read and write access while others may only
-  // read it, after making the path absolute. The write access only takes part
-  // in the permission and sharing checks: a folder, a read-only file and a
-  // file held open by another writer or reader are refused.
+  // The open of the file hash: as OpenForReading, after making the path
+  // absolute. It asks for no write access, so a read-only file is read like
+  // any other, and a hash in progress keeps writers out but not readers.
   virtual std::unique_ptr<InputFile> OpenForHashing(const std::string& path) = 0;
 
   // The absolute, normalised form of `path` (GetFullPathNameW on Windows).

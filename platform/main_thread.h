@@ -9,7 +9,8 @@ namespace platform {
 // into one line on standard error and a non-zero exit instead of an error
 // dialog. Posix: makes the process a child subreaper, so that processes
 // whose parent ended below it are handed to it rather than to init (see
-// Processes::KillProcessTree). Raises an Error when the set-up fails.
+// Processes::KillProcessTree), and reaped by it (Processes::StartProcess).
+// Raises an Error when the set-up fails.
 class MainThread {
  public:
   MainThread();

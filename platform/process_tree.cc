@@ -1,6 +1,8 @@
 #include "platform/process_tree.h"
 
 #include <set>
+#include <string>
+#include <thread>
 
 namespace platform {
 
@@ -23,6 +25,24 @@ void GrowProcessTree(std::vector<TreeMember>& tree, const std::vector<ProcessLin
       tree.push_back({link.id, *start});
       members.insert(link.id);
     }
+  }
+}
+
+void EndProcessTree(const std::function<TreePass()>& pass, const TreeEndingLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.bound;
+  for (;;) {
+    TreePass found = pass();
+    if (found.ending == 0) {
+      if (found.refused) throw *found.refused;
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (found.refused) throw *found.refused;
+      throw Error(ErrorKind::kPlatform,
+                  std::to_string(found.ending) + " processes of the tree still run " +
+                      std::to_string(limits.bound.count()) + " ms after they were told to end");
+    }
+    std::this_thread::sleep_for(limits.pause);
   }
 }
 

@@ -560,6 +560,7 @@ std::optional<ItemVersion> FakePlatform::VersionOf(const std::string& path) {
                                                : ItemVersion::Kind::kOther;
   version.index = node->version;
   version.size = node->content.size();
+  version.settled = versions_settled;
   return version;
 }
 

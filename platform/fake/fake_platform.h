@@ -113,6 +113,9 @@ class FakePlatform final : public Platform {
   bool Exists(const std::string& path);
 
   // --- Change watching. ---
+  // What VersionOf says of whether later writes always show in a version
+  // (ItemVersion::settled): as on Windows by default.
+  bool versions_settled = false;
   // Hands the watch's handler, on the calling thread, a change of the item at
   // `relative_path` below the watched folder, as the platform reports it.
   // False when no watch is on (none was started, or it was stopped).

@@ -23,7 +23,7 @@ std::string ErrnoText(int err) {
   return text[0] != '\0' ? text : "error " + std::to_string(err);
 }
 
-void ThrowErrno(int err, const std::string& what) {
+Error ErrnoError(int err, const std::string& what) {
   const std::string message = what + ": " + ErrnoText(err);
   ErrorKind kind = ErrorKind::kPlatform;
   switch (err) {
@@ -37,7 +37,9 @@ void ThrowErrno(int err, const std::string& what) {
     case ENOMEM: kind = ErrorKind::kOutOfMemory; break;
     default: break;
   }
-  throw Error(kind, message, err);
+  return Error(kind, message, err);
 }
+
+void ThrowErrno(int err, const std::string& what) { throw ErrnoError(err, what); }
 
 }  // namespace platform::posix

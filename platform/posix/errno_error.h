@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace platform::posix {
 
 // The system's description of `err`; safe on any thread, unlike strerror.
@@ -10,6 +12,9 @@ std::string ErrnoText(int err);
 
 // An Error of the kind that matches `err`, with `what` and the system's
 // description of the error in its message.
+Error ErrnoError(int err, const std::string& what);
+
+// Raises ErrnoError(err, what).
 [[noreturn]] void ThrowErrno(int err, const std::string& what);
 
 }  // namespace platform::posix

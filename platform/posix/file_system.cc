@@ -1,7 +1,8 @@
 // The posix file system. Windows share modes have no direct equivalent here;
-// they are modelled with advisory flock() locks among the system's own opens
-// (a shared reader takes a shared lock, a hashing open an exclusive one), which
-// gives the same conflicts between readers and hashers as on Windows.
+// they are modelled with advisory flock() locks: every open of the system's
+// own reads and lets others only read, so it takes a shared lock, and a
+// program that writes is one that holds an exclusive lock. That gives the
+// conflicts of Windows among programs that take such locks.
 
 #include "platform/file_system.h"
 
@@ -73,23 +74,16 @@ class PosixInputFile final : public InputFile {
   std::string path_;
 };
 
-// Opens `path` with `flags` and takes the advisory lock `lock`; the descriptor
-// is closed again on every failure.
-std::unique_ptr<InputFile> OpenLocked(const std::string& path, int flags, int lock,
-                                      bool refuse_read_only) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+// Opens `path` for reading under a shared lock; the descriptor is closed
+// again on every failure.
+std::unique_ptr<InputFile> OpenShared(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) ThrowOpenError(errno, path);
   auto file = std::make_unique<PosixInputFile>(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) ThrowOpenError(errno, path);
   if (S_ISDIR(st.st_mode)) ThrowOpenError(EISDIR, path);
-  // The read-only attribute of Windows: no write permission for anyone. Root
-  // could write such a file anyway, so it is checked here rather than left to
-  // open().
-  if (refuse_read_only && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    ThrowOpenError(EACCES, path);
-  }
-  while (::flock(fd, lock | LOCK_NB) != 0) {
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     if (errno != EINTR) ThrowOpenError(errno, path);
   }
   return file;
@@ -110,13 +104,11 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
     RefuseNul(path);
-    return OpenLocked(path, O_RDONLY, LOCK_SH, /*refuse_read_only=*/false);
+    return OpenShared(path);
   }
 
   std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override {
-    const std::string full = FullPath(path);
-    // O_RDWR fails on a folder with EISDIR, which maps to access denied.
-    return OpenLocked(full, O_RDWR, LOCK_EX, /*refuse_read_only=*/true);
+    return OpenShared(FullPath(path));
   }
 
   // Lexical, like GetFullPathNameW: relative paths count from the current

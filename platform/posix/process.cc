@@ -4,31 +4,52 @@
 // Every descriptor this system opens is close-on-exec, so the game inherits
 // only the standard streams (and whatever the launcher itself inherited).
 //
-// A process tree is ended from /proc snapshots: the started process first
-// (its id is safe until it is reaped), then its descendants by parent id and
-// the processes this one adopted as a child subreaper (orphans of the tree),
-// each with SIGKILL through a pidfd that is checked against the snapshot's
-// start time, so that an id that a later process took over is never
-// signalled. A process can no longer fork once
-// SIGKILL is pending, so snapshots are repeated until one finds no process
-// that has not been signalled yet.
+// The launcher is a child subreaper (MainThread): a process below it whose
+// parent ends is handed to it instead of to init. Once a subreaper has
+// started a process, a reaper thread reaps every other child of it as soon
+// as that child ends, so that adopted orphans leave no zombies behind. A
+// started process is left to its own Wait, so its id stays its own until the
+// road is done with it.
+//
+// A tree is ended in passes (EndProcessTree) under the lock that reaping
+// takes, so that the ids of this process's own children stay theirs during a
+// pass. A pass sends SIGKILL to each running child of this process (the
+// started process until it is reaped, and every adopted orphan: the launcher
+// starts nothing else) as soon as it finds it, then to their descendants,
+// level by level. Children are read from the kernel's lists
+// (/proc/<id>/task/*/children), or, where the kernel keeps none, from one scan
+// of /proc per pass. A descendant is signalled through a pidfd, and only when
+// the process behind the pidfd names the member it was found under as its
+// parent while that member has not ended: the id cannot have gone to a
+// process outside the tree then. A killed process hands its children to this
+// one, so each pass finds what the one before left, until a pass finds
+// nothing running.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,22 +70,22 @@ namespace {
 
 using posix::Descriptor;
 
-// Snapshots taken at most while ending one tree; each round after the first
-// only finds processes forked just before their parent was signalled.
-constexpr int kMaxKillRounds = 64;
-
 struct ProcStat {
-  std::int64_t parent_id = 0;
-  std::uint64_t start_time = 0;  // clock ticks after boot
+  pid_t parent = 0;
+  char state = '?';
 };
 
-// The parent id and start time of process `id` from /proc/<id>/stat; nothing
-// when it has gone.
-std::optional<ProcStat> ReadProcStat(std::int64_t id) {
+// A zombie, or a process on its way out of the process table.
+bool HasEnded(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
+// The parent and state of process `id` from /proc/<id>/stat; nothing when it
+// has gone.
+std::optional<ProcStat> ReadProcStat(pid_t id) {
   const std::string path = "/proc/" + std::to_string(id) + "/stat";
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
-  char buffer[1024];
+  // The fields that matter come early; the name is at most 16 bytes.
+  char buffer[256];
   ssize_t size = 0;
   do {
     size = ::read(fd.get(), buffer, sizeof buffer - 1);
@@ -72,54 +93,61 @@ std::optional<ProcStat> ReadProcStat(std::int64_t id) {
   if (size <= 0) return std::nullopt;
   buffer[size] = '\0';
   // "id (name) state parent ...": the name may hold anything, ')' included,
-  // so the fields are counted from its last ')'. The start time is field 22,
-  // the 20th after the name.
-  const std::string text(buffer, static_cast<std::size_t>(size));
-  std::size_t at = text.rfind(')');
-  if (at == std::string::npos) return std::nullopt;
-  std::vector<std::string> fields;
-  while (fields.size() < 20) {
-    at = text.find_first_not_of(' ', at + 1);
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t end = text.find(' ', at);
-    fields.push_back(text.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end;
-  }
-  if (fields.size() < 20) return std::nullopt;
+  // so the fields are counted from its last ')'.
+  const std::string_view text(buffer, static_cast<std::size_t>(size));
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string_view::npos || name_end + 4 >= text.size()) return std::nullopt;
   ProcStat stat;
-  stat.parent_id = std::strtoll(fields[1].c_str(), nullptr, 10);
-  stat.start_time = std::strtoull(fields[19].c_str(), nullptr, 10);
+  stat.state = text[name_end + 2];
+  stat.parent = static_cast<pid_t>(std::strtol(buffer + name_end + 4, nullptr, 10));
   return stat;
 }
 
-struct Snapshot {
-  std::vector<ProcessLink> links;
-  std::vector<std::uint64_t> start_times;  // by the index of `links`
-
-  std::optional<std::uint64_t> StartTimeOf(std::int64_t id) const {
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      if (links[i].id == id) return start_times[i];
-    }
-    return std::nullopt;
-  }
-};
-
-Snapshot TakeSnapshot() {
-  DIR* const proc = ::opendir("/proc");
-  if (proc == nullptr) posix::ThrowErrno(errno, "cannot list the processes in /proc");
-  const std::unique_ptr<DIR, int (*)(DIR*)> closer(proc, ::closedir);
-  Snapshot snapshot;
-  while (const dirent* entry = ::readdir(proc)) {
+// Calls `found` with each number that names a process or thread in `folder`
+// (a folder of /proc). False, with errno set, when the folder cannot be read.
+bool ForEachId(const std::string& folder, const std::function<void(pid_t)>& found) {
+  DIR* const listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+  while (const dirent* entry = ::readdir(listing)) {
     char* end = nullptr;
-    const long long id = std::strtoll(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0') continue;
-    if (const std::optional<ProcStat> stat = ReadProcStat(id)) {
-      snapshot.links.push_back({id, stat->parent_id});
-      snapshot.start_times.push_back(stat->start_time);
-    }
+    const long id = std::strtol(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0') found(static_cast<pid_t>(id));
   }
-  return snapshot;
+  return true;
+}
+
+// Whether the kernel keeps children lists (CONFIG_PROC_CHILDREN).
+bool KernelListsChildren() {
+  static const bool lists =
+      ::access(("/proc/self/task/" + std::to_string(::getpid()) + "/children").c_str(), F_OK) == 0;
+  return lists;
+}
+
+// Adds the children of `parent` to `children`, as its threads' children lists
+// name them. False, with errno set, when its threads cannot be listed (it has
+// gone, for one).
+bool ListChildren(pid_t parent, std::vector<pid_t>& children) {
+  const std::string tasks = "/proc/" + std::to_string(parent) + "/task/";
+  return ForEachId(tasks, [&](pid_t task) {
+    const Descriptor fd(
+        ::open((tasks + std::to_string(task) + "/children").c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return;  // the thread has ended
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t size = ::read(fd.get(), buffer, sizeof buffer);
+      if (size < 0 && errno == EINTR) continue;
+      if (size <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(size));
+    }
+    const char* at = text.c_str();
+    for (char* end = nullptr;; at = end) {
+      const long id = std::strtol(at, &end, 10);
+      if (end == at) break;
+      children.push_back(static_cast<pid_t>(id));
+    }
+  });
 }
 
 // pidfd_open and pidfd_send_signal by number: not every C library declares
@@ -130,30 +158,15 @@ int SendKill(int pidfd) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0));
 }
 
-// Sends SIGKILL to `member` if its id still names the process of the
-// snapshot. Raises when a running process refuses it.
-void KillMember(const TreeMember& member) {
-  const pid_t id = static_cast<pid_t>(member.id);
-  const int fd = OpenPidfd(id);
-  if (fd < 0) {
-    if (errno == ESRCH) return;  // gone
-    if (errno != ENOSYS) posix::ThrowErrno(errno, "cannot reach process " + std::to_string(id));
-    // A kernel without pidfds: the check and the signal are not one step.
-    const std::optional<ProcStat> stat = ReadProcStat(id);
-    if (!stat || stat->start_time != member.start_time) return;
-    if (::kill(id, SIGKILL) != 0 && errno != ESRCH) {
-      posix::ThrowErrno(errno, "cannot end process " + std::to_string(id));
-    }
-    return;
-  }
-  const Descriptor process(fd);
-  // The pidfd holds whichever process had the id when it was opened; the
-  // same start time afterwards shows that it is the snapshot's.
-  const std::optional<ProcStat> stat = ReadProcStat(id);
-  if (!stat || stat->start_time != member.start_time) return;
-  if (SendKill(process.get()) != 0 && errno != ESRCH) {
-    posix::ThrowErrno(errno, "cannot end process " + std::to_string(id));
-  }
+// Whether the process behind `pidfd` has ended.
+bool HasExited(int pidfd) {
+  pollfd wait{pidfd, POLLIN, 0};
+  return ::poll(&wait, 1, 0) > 0 && (wait.revents & POLLIN) != 0;
+}
+
+bool IsChildSubreaper() {
+  int subreaper = 0;
+  return ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper) == 0 && subreaper != 0;
 }
 
 class PosixProcesses;
@@ -161,9 +174,11 @@ class PosixProcesses;
 class PosixProcess final : public Process {
  public:
   PosixProcess(pid_t pid, PosixProcesses& owner) : pid_(pid), owner_(owner) {}
+  ~PosixProcess() override;
+  PosixProcess(const PosixProcess&) = delete;
+  PosixProcess& operator=(const PosixProcess&) = delete;
 
   std::int64_t Id() const override { return pid_; }
-
   void Wait() override;
 
  private:
@@ -171,10 +186,7 @@ class PosixProcess final : public Process {
 
   const pid_t pid_;
   PosixProcesses& owner_;
-  // Held while the process is reaped and while its tree is ended: once it is
-  // reaped its id may name another process.
-  std::mutex mutex_;
-  bool reaped_ = false;
+  bool reaped_ = false;  // guarded by the owner's lock
 };
 
 class PosixProcesses final : public Processes {
@@ -191,11 +203,24 @@ class PosixProcesses final : public Processes {
                                         const std::string& arguments) override {
     RefuseNul(executable);
     const posix::SpawnArguments argv(executable, arguments);
-    pid_t pid = 0;
+    // Held until the process is known as started, so that the reaper never
+    // takes it.
     const std::lock_guard lock(mutex_);
+    if (!reaping_ && IsChildSubreaper()) {
+      try {
+        std::thread([this] { Reap(); }).detach();
+      } catch (const std::system_error& error) {
+        throw Error(ErrorKind::kPlatform,
+                    std::string("cannot start reaping the launcher's children: ") + error.what());
+      }
+      reaping_ = true;
+    }
+    pid_t pid = 0;
     const int err = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.argv(), environ);
     if (err != 0) posix::ThrowErrno(err, "cannot start '" + executable + "'");
     started_.insert(pid);
+    ++starts_;
+    changed_.notify_all();
     return std::make_unique<PosixProcess>(pid, *this);
   }
 
@@ -204,86 +229,193 @@ class PosixProcesses final : public Processes {
     if (root == nullptr) {
       throw Error(ErrorKind::kInvalidCast, "the process was not started by this platform");
     }
-    const std::lock_guard lock(root->mutex_);
-    std::optional<Error> failure;
-    // The started process first, without waiting for a snapshot: until it is
-    // reaped its id cannot name another process.
-    if (!root->reaped_ && ::kill(root->pid_, SIGKILL) != 0 && errno != ESRCH) {
-      try {
-        posix::ThrowErrno(errno, "cannot end process " + std::to_string(root->pid_));
-      } catch (const Error& error) {
-        failure = error;
-      }
-    }
-    std::set<std::pair<std::int64_t, std::uint64_t>> signalled;
-    for (int round = 0; round < kMaxKillRounds; ++round) {
-      const Snapshot snapshot = TakeSnapshot();
-      std::vector<TreeMember> tree = Roots(snapshot, root->reaped_ ? 0 : root->pid_);
-      GrowProcessTree(tree, snapshot.links,
-                      [&snapshot](std::int64_t id) { return snapshot.StartTimeOf(id); });
-      bool found_new = false;
-      for (const TreeMember& member : tree) {
-        if (!signalled.insert({member.id, member.start_time}).second) continue;
-        found_new = true;
-        try {
-          KillMember(member);
-        } catch (const Error& error) {
-          if (!failure) failure = error;
-        }
-      }
-      if (!found_new) break;
-    }
-    if (failure) throw *failure;
+    EndProcessTree([&] {
+      const std::lock_guard lock(mutex_);
+      return EndingPass(root->reaped_ ? 0 : root->pid_);
+    });
   }
 
-  // `pid` was reaped: its id is free for others.
-  void Forget(pid_t pid) {
+  void Wait(PosixProcess& process) {
+    // Waited for without reaping, so that the id stays the process's own
+    // while a tree kill may still be using it.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(process.pid_), &info, WEXITED | WNOWAIT) != 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      const std::lock_guard lock(mutex_);
+      if (process.reaped_) return;
+      posix::ThrowErrno(err, "cannot wait for process " + std::to_string(process.pid_));
+    }
     const std::lock_guard lock(mutex_);
-    started_.erase(pid);
+    if (process.reaped_) return;
+    while (::waitid(P_PID, static_cast<id_t>(process.pid_), &info, WEXITED) != 0) {
+      if (errno != EINTR) {
+        posix::ThrowErrno(errno, "cannot wait for process " + std::to_string(process.pid_));
+      }
+    }
+    process.reaped_ = true;
+    started_.erase(process.pid_);
+    changed_.notify_all();
+  }
+
+  // `process` goes: when it ends, the reaper reaps it like any other child.
+  void Release(PosixProcess& process) {
+    const std::lock_guard lock(mutex_);
+    if (process.reaped_) return;
+    started_.erase(process.pid_);
+    changed_.notify_all();
   }
 
  private:
-  // Where the tree starts: the process `root` (0 once it has been reaped),
-  // and every child of this process that it did not start itself, which it
-  // adopted as an orphan.
-  std::vector<TreeMember> Roots(const Snapshot& snapshot, pid_t root) {
-    const std::int64_t self = ::getpid();
-    std::vector<TreeMember> roots;
-    const std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < snapshot.links.size(); ++i) {
-      const ProcessLink& link = snapshot.links[i];
-      const bool adopted = link.parent_id == self && started_.count(link.id) == 0;
-      if (link.id == root || adopted) roots.push_back({link.id, snapshot.start_times[i]});
+  // The reaper thread: every child that ends and that this process did not
+  // start is reaped at once; a started one is left to its Wait.
+  void Reap() {
+    for (;;) {
+      std::uint64_t starts = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        starts = starts_;
+      }
+      siginfo_t info{};
+      if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != ECHILD) return;  // nothing else can fail; reaping ends
+        // No child at all, so no orphan can come either until a start.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return starts_ != starts; });
+        continue;
+      }
+      std::unique_lock lock(mutex_);
+      const pid_t id = info.si_pid;
+      if (started_.count(id) != 0) {
+        changed_.wait(lock, [&] { return started_.count(id) == 0; });
+        continue;
+      }
+      siginfo_t reaped{};
+      ::waitid(P_PID, static_cast<id_t>(id), &reaped, WEXITED | WNOHANG);
     }
-    return roots;
   }
 
+  // One pass over the tree below this process; under `mutex_`. `root` is the
+  // started process, 0 once it has been reaped.
+  TreePass EndingPass(pid_t root) {
+    const pid_t self = ::getpid();
+    TreePass pass;
+    struct Member {
+      pid_t id;
+      Descriptor pidfd;  // none for this process's own children
+    };
+    std::vector<Member> members;
+    std::multimap<pid_t, pid_t> scanned;  // parent -> child, without children lists
+    const auto refuse = [&](Error error) {
+      if (!pass.refused) pass.refused = std::move(error);
+    };
+    const auto refused = [&](int err, pid_t id) {
+      refuse(posix::ErrnoError(err, "cannot end process " + std::to_string(id)));
+    };
+    // The started process first, by its id, which stays its own until it is
+    // reaped; whether it has ended is asked without reaping it.
+    if (root != 0) {
+      siginfo_t exited{};
+      if (::waitid(P_PID, static_cast<id_t>(root), &exited, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          exited.si_pid != root) {
+        if (::kill(root, SIGKILL) == 0) {
+          ++pass.ending;
+          members.push_back({root, Descriptor(-1)});
+        } else if (errno != ESRCH) {
+          refused(errno, root);
+        }
+      }
+    }
+    // Every other child of this process: while the reaper waits, its id is
+    // its own.
+    const auto own_child = [&](pid_t id, const ProcStat& stat) {
+      if (HasEnded(stat.state)) return;
+      if (id == root || started_.count(id) != 0) return;  // started by itself: another tree
+      if (::kill(id, SIGKILL) != 0) {
+        if (errno != ESRCH) refused(errno, id);
+        return;
+      }
+      ++pass.ending;
+      members.push_back({id, Descriptor(-1)});
+    };
+    const bool lists = KernelListsChildren();
+    bool listed = false;
+    if (lists) {
+      std::vector<pid_t> own;
+      listed = ListChildren(self, own);
+      for (const pid_t id : own) {
+        if (const std::optional<ProcStat> stat = ReadProcStat(id)) own_child(id, *stat);
+      }
+    } else {
+      listed = ForEachId("/proc", [&](pid_t id) {
+        const std::optional<ProcStat> stat = ReadProcStat(id);
+        if (!stat) return;
+        if (stat->parent == self) {
+          own_child(id, *stat);
+        } else {
+          scanned.emplace(stat->parent, id);
+        }
+      });
+    }
+    // Without a look at the processes below this one, nothing can be said
+    // to have ended.
+    if (!listed) refuse(posix::ErrnoError(errno, "cannot list the processes below this one"));
+
+    for (std::size_t next = 0; next < members.size(); ++next) {
+      const pid_t parent = members[next].id;
+      std::vector<pid_t> children;
+      if (lists) {
+        ListChildren(parent, children);  // nothing when it has gone
+      } else {
+        const auto [first, last] = scanned.equal_range(parent);
+        for (auto it = first; it != last; ++it) children.push_back(it->second);
+      }
+      for (const pid_t id : children) {
+        Descriptor pidfd(OpenPidfd(id));
+        if (pidfd.get() < 0) {
+          // Without pidfds only this process's own children can be told
+          // apart safely; the others come to it as their parents end.
+          if (errno == ENOSYS) return pass;
+          if (errno != ESRCH) refused(errno, id);
+          continue;
+        }
+        const std::optional<ProcStat> stat = ReadProcStat(id);
+        if (!stat || stat->parent != parent || HasEnded(stat->state)) continue;
+        // Asked after the parent id was read: a member that has not ended
+        // still owns the id it was found by.
+        if (members[next].pidfd.get() >= 0 && HasExited(members[next].pidfd.get())) continue;
+        if (SendKill(pidfd.get()) != 0) {
+          if (errno != ESRCH) refused(errno, id);
+          continue;
+        }
+        ++pass.ending;
+        members.push_back({id, std::move(pidfd)});
+      }
+    }
+    return pass;
+  }
+
+  // Held while a child is reaped, while a process is started, and during a
+  // pass of a tree kill.
   std::mutex mutex_;
-  std::set<std::int64_t> started_;  // started and not yet reaped
+  std::condition_variable changed_;  // a start, a reap, a release
+  std::set<pid_t> started_;          // started, not reaped, not released
+  std::uint64_t starts_ = 0;
+  bool reaping_ = false;
 };
 
-void PosixProcess::Wait() {
-  if (reaped_) return;  // only the waiting thread sets it
-  // Waited for without reaping, so that the id stays this process's while a
-  // tree kill may still be using it.
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) posix::ThrowErrno(errno, "cannot wait for process " + std::to_string(pid_));
-  }
-  const std::lock_guard lock(mutex_);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) posix::ThrowErrno(errno, "cannot wait for process " + std::to_string(pid_));
-  }
-  reaped_ = true;
-  owner_.Forget(pid_);
-}
+PosixProcess::~PosixProcess() { owner_.Release(*this); }
+
+void PosixProcess::Wait() { owner_.Wait(*this); }
 
 }  // namespace
 
 Processes& SystemProcesses() {
-  static PosixProcesses processes;
-  return processes;
+  // Never destroyed: the reaper thread uses it until the process ends.
+  static PosixProcesses* const processes = new PosixProcesses;
+  return *processes;
 }
 
 }  // namespace platform

@@ -40,23 +40,18 @@ class Win32InputFile final : public InputFile {
   std::string path_;
 };
 
-std::unique_ptr<InputFile> Open(const std::string& path, DWORD access) {
-  // Only others' reading is allowed: no FILE_SHARE_WRITE, no FILE_SHARE_DELETE.
+// Opens the file for reading while others may only read it: no
+// FILE_SHARE_WRITE, no FILE_SHARE_DELETE. A folder is refused (access
+// denied), and so is a file that another handle holds for writing or without
+// letting others read (sharing violation).
+std::unique_ptr<InputFile> OpenShared(const std::string& path) {
   const std::wstring full = FullPathName(win32::WidePath(path));
-  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), access, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
   }
-  auto file = std::make_unique<Win32InputFile>(handle, path);
-  // Windows refuses write access to a read-only file; Wine running as root
-  // lets it through, so the attribute is checked here as well.
-  BY_HANDLE_FILE_INFORMATION info{};
-  if ((access & GENERIC_WRITE) && ::GetFileInformationByHandle(handle, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    ThrowWin32Error(ERROR_ACCESS_DENIED, "cannot open '" + path + "'");
-  }
-  return file;
+  return std::make_unique<Win32InputFile>(handle, path);
 }
 
 DWORD Attributes(const std::string& path) {
@@ -74,11 +69,12 @@ class Win32FileSystem final : public FileSystem {
   PathStyle Style() const override { return PathStyle::kWindows; }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override {
-    return Open(path, GENERIC_READ);
+    return OpenShared(path);
   }
 
+  // The path is made full by OpenShared itself.
   std::unique_ptr<InputFile> OpenForHashing(const std::string& path) override {
-    return Open(path, GENERIC_READ | GENERIC_WRITE);
+    return OpenShared(path);
   }
 
   std::string FullPath(const std::string& path) override {

@@ -47,7 +47,7 @@ std::string Describe(DWORD code) {
 
 }  // namespace
 
-void ThrowWin32Error(DWORD code, const std::string& what) {
+Error Win32Error(DWORD code, const std::string& what) {
   const std::string message = what + ": " + Describe(code);
   ErrorKind kind = ErrorKind::kPlatform;
   switch (code) {
@@ -64,8 +64,10 @@ void ThrowWin32Error(DWORD code, const std::string& what) {
     case ERROR_PROC_NOT_FOUND: kind = ErrorKind::kEntryPointNotFound; break;
     default: break;
   }
-  throw Error(kind, message, static_cast<std::int64_t>(code));
+  return Error(kind, message, static_cast<std::int64_t>(code));
 }
+
+void ThrowWin32Error(DWORD code, const std::string& what) { throw Win32Error(code, what); }
 
 std::wstring WidePath(const std::string& path) {
   RefuseNul(path);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/error.h"
+
 namespace platform::win32 {
 
 // Strings are UTF-8 inside the system and UTF-16 at the Win32 boundary.
@@ -15,6 +17,9 @@ std::string Narrow(const std::wstring& text);
 
 // An Error of the kind that matches a Win32 error code, with `what` and the
 // system's description of the code in its message.
+Error Win32Error(DWORD code, const std::string& what);
+
+// Raises Win32Error(code, what).
 [[noreturn]] void ThrowWin32Error(DWORD code, const std::string& what);
 
 // A path in UTF-16 for the system; raises an Error (argument) when it holds

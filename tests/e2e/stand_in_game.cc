@@ -11,9 +11,14 @@
 //   --spawn-child   start a copy of itself that outlives it: the copy waits
 //                   for "<record>.release" to appear, then writes
 //                   "<record>.child";
+//   --spawn-orphan  start a copy of itself that starts another one and ends
+//                   at once; the other one, whose parent has ended, waits for
+//                   "<record>.orphan.release", then writes
+//                   "<record>.orphan.child";
 //   --read=PATH     read the whole file PATH (relative to the --nwapp folder),
 //                   after starting the copy and before sleeping; each read is
 //                   first noted as a "read PATH" line in "<record>.reads";
+//   --read-pause-ms=N  pause N milliseconds between two reads;
 //   --exit=N        end with status N.
 
 #include <chrono>
@@ -52,6 +57,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string record = std::string(argv[0]) + ".record";
   if (arguments.size() == 2 && arguments[0] == "--child") return RunChild(arguments[1]);
+  if (arguments.size() == 2 && arguments[0] == "--middle") {
+    platform::SystemPlatform().StartProcess(argv[0], "--child \"" + arguments[1] + ".orphan\"");
+    return 0;
+  }
 
   std::cout << "stand-in game started with " << arguments.size() << " arguments:\n";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
 
   bool write_record = false;
   int sleep_ms = 0;
+  int read_pause_ms = 0;
   int exit_status = 0;
   std::string game_data;
   std::vector<std::string> reads;
@@ -68,14 +78,21 @@ int main(int argc, char** argv) {
     if (StartsWith(argument, "--read=")) reads.push_back(argument.substr(7));
     if (argument == "--record") write_record = true;
     if (StartsWith(argument, "--sleep-ms=")) sleep_ms = std::stoi(argument.substr(11));
+    if (StartsWith(argument, "--read-pause-ms=")) read_pause_ms = std::stoi(argument.substr(16));
     if (StartsWith(argument, "--exit=")) exit_status = std::stoi(argument.substr(7));
     if (StartsWith(argument, "--nwapp=")) game_data = argument.substr(8);
     if (argument == "--spawn-child") {
       platform::SystemPlatform().StartProcess(argv[0], "--child \"" + record + "\"");
     }
+    if (argument == "--spawn-orphan") {
+      platform::SystemPlatform().StartProcess(argv[0], "--middle \"" + record + "\"")->Wait();
+    }
   }
   if (write_record) std::ofstream(record + ".running").flush();
   for (const std::string& path : reads) {
+    if (&path != &reads.front()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(read_pause_ms));
+    }
     std::ofstream(record + ".reads", std::ios::app) << "read " << path << std::endl;
     std::ifstream in(fs::path(game_data) / fs::path(path), std::ios::binary);
     std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "launcher/game_handoff.h"
 #include "launcher/program.h"
 #include "manifest/file_hasher.h"
 #include "platform/error.h"
@@ -148,6 +150,14 @@ TEST(CacheGuardTest, HandlesEachChange) {
       {"absent entries and entries without a name are passed over",
        Catalog({"null", "{}", R"({"fileHash": "0"})", Entry("www/a.js", "a")}), a_js,
        {R"(www\a.js)"}, 0, false, {R"(www\a.js)"}},
+      {"a bare name selects the same first entry each time, wherever the item lies",
+       Catalog({Entry("www/data.js", "d"), Entry("www/a.js", "a")}),
+       {{R"(www\a.js)", "d"}, {R"(sub\a.js)", "a"}}, {R"(www\a.js)", R"(sub\a.js)"}, 1, true,
+       {R"(www\a.js)", R"(sub\a.js)"}},
+      {"each bare name keeps its own entry", Catalog({Entry("www/a.js", "a"), Entry("www/b.js", "b")}),
+       {{R"(www\a.js)", "a"}, {R"(www\b.js)", "b"}, {R"(lib\a.js)", "a"}},
+       {R"(www\a.js)", R"(www\b.js)", R"(lib\a.js)", "x.js", "x.js"}, 0, false,
+       {R"(www\a.js)", R"(www\b.js)", R"(lib\a.js)"}},
       {"a folder is never hashed", intact, a_js, {"www"}, 0, false, {}},
       {"an item that is gone is not hashed", Catalog({Entry("gone.js", "g")}), {}, {"gone.js"}, 0,
        false, {}},
@@ -183,6 +193,30 @@ TEST(CacheGuardTest, TheEchoOfItsOwnReadIsNotHashedAgainButAChangeIs) {
   EXPECT_EQ(launch.Hashed().size(), 2u);
   EXPECT_EQ(launch.Kills(), 1u);
   EXPECT_TRUE(launch.program.IntegrityFailed());
+}
+
+// Where writers cannot set a file's times back (posix), a version found
+// intact is not hashed again for the rest of the run; elsewhere it is hashed
+// again once the echo window is over (here at once). A write is hashed on
+// either.
+TEST(CacheGuardTest, AnIntactVersionIsHashedOnceWhereWritesAlwaysShow) {
+  for (const bool settled : {true, false}) {
+    FakePlatform platform;
+    platform.versions_settled = settled;
+    platform.AddFile(kCatalog, BrotliCompress(Catalog({Entry("www/a.js", "a")})));
+    platform.AddFile(InCache(R"(www\a.js)"), "a");
+    GameHandoff game(platform);
+    game.Store(platform.StartProcess(kExecutable, ""));
+    CacheGuard guard(platform, platform, game, kCache, std::chrono::milliseconds(0));
+    const auto hashes = [&] { return platform.CallsNamed({"OpenForHashing"}).size(); };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.RaiseChange(R"(www\a.js)"));
+    EXPECT_EQ(hashes(), settled ? 1u : 3u) << settled;
+    platform.AddFile(InCache(R"(www\a.js)"), "A");
+    platform.RaiseChange(R"(www\a.js)");
+    EXPECT_EQ(hashes(), settled ? 2u : 4u) << settled;
+    EXPECT_TRUE(guard.IntegrityFailed()) << settled;
+    EXPECT_EQ(platform.CallsNamed({"KillProcessTree"}).size(), 1u) << settled;
+  }
 }
 
 TEST(CacheGuardTest, AChangeBeforeTheGameIsStoredEndsItAsSoonAsTheStartReturns) {

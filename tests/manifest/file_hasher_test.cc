@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_holding.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "tests/support/error_kind.h"
@@ -110,13 +111,8 @@ TEST_F(FileHasherTest, SameContentGivesTheSameText) {
 
 TEST_F(FileHasherTest, FailuresCarryTheirKind) {
   const char sep = platform::Separator(system_.Style());
-  const std::string read_only = temp_.Write("read-only.bin", "x");
-  fs::permissions(read_only,
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string held_by_reader = temp_.Write("held-by-reader.bin", "x");
-  const std::string held_by_hasher = temp_.Write("held-by-hasher.bin", "x");
-  const auto reader = system_.OpenForReading(held_by_reader);
-  auto hasher = system_.OpenForHashing(held_by_hasher);
+  const std::string held_by_writer = temp_.Write("held-by-writer.bin", "x");
+  auto writer = platform::HoldForWriting(held_by_writer);
 
   struct Case {
     const char* what;
@@ -128,19 +124,30 @@ TEST_F(FileHasherTest, FailuresCarryTheirKind) {
       {"missing file", temp_.Path("missing.bin"), ErrorKind::kFileNotFound},
       {"missing folder", temp_.Path("no-such-folder") + sep + "x.bin", ErrorKind::kPathNotFound},
       {"a folder", temp_.MakeFolder("folder"), ErrorKind::kAccessDenied},
-      {"read-only file", read_only, ErrorKind::kAccessDenied},
-      {"held by a reader that lets others only read", held_by_reader, ErrorKind::kSharingViolation},
-      {"held by another hash", held_by_hasher, ErrorKind::kSharingViolation},
+      {"held by a writer", held_by_writer, ErrorKind::kSharingViolation},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KindOf([&] { FileHasher::ComputeFileHash(c.path); }), c.kind) << c.what;
   }
+  writer.reset();
+  EXPECT_NO_THROW(FileHasher::ComputeFileHash(held_by_writer)) << "once the writer let go";
+}
 
-  // A hash holds the file only while it runs.
-  hasher.reset();
-  const std::string text = FileHasher::ComputeFileHash(held_by_hasher);
-  EXPECT_NO_THROW(system_.OpenForHashing(held_by_hasher)) << "released after success";
-  EXPECT_EQ(FileHasher::ComputeFileHash(held_by_hasher), text);
+// The hash only reads: a read-only file is hashed, and so is a file that
+// other readers or hashes hold; it holds the file only while it runs.
+TEST_F(FileHasherTest, ReadsWhatItMayReadAndLetsGo) {
+  const std::string read_only = temp_.Write("read-only.bin", "x");
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string held = temp_.Write("held.bin", "x");
+  const std::string text = FileHasher::ComputeFileHash(held);
+  EXPECT_EQ(FileHasher::ComputeFileHash(read_only), text) << "a read-only file";
+  {
+    const auto reader = system_.OpenForReading(held);
+    const auto hasher = system_.OpenForHashing(held);
+    EXPECT_EQ(FileHasher::ComputeFileHash(held), text) << "beside a reader and another hash";
+  }
+  EXPECT_NO_THROW(platform::HoldForWriting(held)) << "released after the hash";
   fs::permissions(read_only, fs::perms::owner_all);
 }
 
@@ -160,7 +167,7 @@ class ScriptedFileSystem final : public platform::FileSystem {
 
   platform::PathStyle Style() const override { return platform::HostPathStyle(); }
   std::unique_ptr<platform::InputFile> OpenForReading(const std::string&) override {
-    ADD_FAILURE() << "the hash must open with write access";
+    ADD_FAILURE() << "the hash must open through OpenForHashing";
     throw Error(ErrorKind::kInvalidOperation, "wrong open");
   }
   std::unique_ptr<platform::InputFile> OpenForHashing(const std::string& path) override {

@@ -10,6 +10,7 @@
 
 #include "manifest/brotli_source.h"
 #include "platform/error.h"
+#include "platform/file_holding.h"
 #include "platform/file_system.h"
 #include "tests/support/brotli.h"
 #include "tests/support/error_kind.h"
@@ -27,11 +28,11 @@ using testing::support::TempFolder;
 
 class ManifestReaderTest : public ::testing::Test {
  protected:
-  // Whether the file is free again: a hashing open is refused while any
-  // other handle holds it.
+  // Whether the file is free again: a writer is refused while any reader
+  // holds it.
   bool Released(const std::string& path) {
     try {
-      platform::SystemFileSystem().OpenForHashing(path);
+      platform::HoldForWriting(path);
       return true;
     } catch (const platform::Error&) {
       return false;
@@ -108,7 +109,7 @@ TEST_F(ManifestReaderTest, TextQuirks) {
 
 TEST_F(ManifestReaderTest, OpenFailures) {
   const std::string held = temp_.Write("held.qxcf", BrotliCompress("{}"));
-  const auto holder = platform::SystemFileSystem().OpenForHashing(held);
+  const auto holder = platform::HoldForWriting(held);
   EXPECT_EQ(KindOf([&] { ManifestReader::ReadManifest(temp_.Path("missing.qxcf")); }),
             ErrorKind::kFileNotFound);
   EXPECT_EQ(KindOf([&] { ManifestReader::ReadManifest(temp_.Path("no-folder/GameConfig.qxcf")); }),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -154,6 +155,109 @@ TEST_F(ChangeWatchingTest, StopWaitsForAHandlerInProgressAndEndsTheCalls) {
   watch->Stop();  // a second stop does nothing
 }
 
+// Accesses that pile up while the handler works come as one batch, which
+// hands over each item once, however often and in whatever order the items
+// were read.
+TEST_F(ChangeWatchingTest, ABatchHandsOverEachItemOnce) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads";
+  const std::string a = temp_.Write("cache/a.txt", "a");
+  const std::string b = temp_.Write("cache/b.txt", "b");
+  const std::string first = temp_.Write("cache/first.txt", "f");
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> handed;
+  bool release = false;
+  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
+    std::unique_lock lock(mutex);
+    handed.push_back(event.relative_path);
+    changed.notify_all();
+    if (event.relative_path == "first.txt") changed.wait(lock, [&] { return release; });
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  {
+    std::unique_lock lock(mutex);
+    while (handed.empty() && std::chrono::steady_clock::now() < give_up) {
+      lock.unlock();
+      Access(first);
+      lock.lock();
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(handed, std::vector<std::string>{"first.txt"});
+  }
+  // Read in turns, so that the kernel merges none of them.
+  for (int i = 0; i < 50; ++i) {
+    Access(a);
+    Access(b);
+  }
+  {
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+    changed.wait_until(lock, give_up, [&] { return handed.size() >= 3; });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  watch->Stop();
+  // The accesses of first.txt that came after the one handed over may come
+  // before the others, once.
+  std::vector<std::string> rest(handed.begin() + 1, handed.end());
+  std::erase(rest, "first.txt");
+  EXPECT_EQ(rest, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// When the kernel's queue of changes overflows, the changes beyond it are
+// lost; the files read meanwhile are then found by their access times.
+TEST_F(ChangeWatchingTest, ReadsLostToAFullQueueAreFoundByTheirAccessTimes) {
+  if (kWindows) GTEST_SKIP() << "Wine reports no reads";
+  const std::string a = temp_.Write("cache/a.txt", "a");
+  const std::string b = temp_.Write("cache/b.txt", "b");
+  const std::string lost = temp_.Write("cache/sub/lost.txt", "l");
+  temp_.Write("cache/unread.txt", "u");
+  std::size_t queue = 16384;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue;
+  // Past the clock tick of the files' times: they were not read while watched.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> handed;
+  bool release = false;
+  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
+    std::unique_lock lock(mutex);
+    handed.push_back(event.relative_path);
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  {
+    std::unique_lock lock(mutex);
+    while (handed.empty() && std::chrono::steady_clock::now() < give_up) {
+      lock.unlock();
+      Access(a);
+      lock.lock();
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(handed.empty());
+  }
+  // While the handler holds on, the queue fills up (reads in turns, which the
+  // kernel does not merge), and the next read is lost.
+  for (std::size_t i = 0; i < queue / 2 + 1000; ++i) {
+    Access(a);
+    Access(b);
+  }
+  Access(lost);
+  {
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+    changed.wait_until(lock, give_up, [&] {
+      return std::find(handed.begin(), handed.end(), "sub/lost.txt") != handed.end();
+    });
+  }
+  watch->Stop();
+  EXPECT_NE(std::find(handed.begin(), handed.end(), "sub/lost.txt"), handed.end());
+  EXPECT_EQ(std::find(handed.begin(), handed.end(), "unread.txt"), handed.end());
+}
+
 TEST_F(ChangeWatchingTest, AFolderThatCannotBeWatchedIsAnError) {
   try {
     system_.WatchLastAccess(temp_.Path("missing"), [](const ChangeEvent&) {});
@@ -186,6 +290,19 @@ TEST_F(ChangeWatchingTest, AVersionChangesWithAWriteButNotWithARead) {
   EXPECT_EQ(system_.VersionOf(cache_ + kSeparator)->kind, ItemVersion::Kind::kFolder);
   EXPECT_EQ(system_.VersionOf(temp_.Path("cache/missing.txt")), std::nullopt);
   EXPECT_EQ(system_.VersionOf(""), std::nullopt);
+}
+
+// A version is settled (a later write must show in it) only where writers
+// cannot set its times, and only once its change lies a while back.
+TEST_F(ChangeWatchingTest, AVersionSettlesOnlyWhereWritersCannotHideAWrite) {
+  const std::string file = temp_.Write("cache/a.txt", "a");
+  EXPECT_FALSE(system_.VersionOf(file)->settled) << "just written";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::optional<ItemVersion> later = system_.VersionOf(file);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->settled, !kWindows);
+  temp_.Write("cache/a.txt", "b");
+  EXPECT_FALSE(system_.VersionOf(file)->settled) << "written again";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/file_holding.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
 
@@ -58,32 +59,37 @@ TEST_F(FileSystemTest, OpenFailuresCarryTheirKind) {
       {"missing folder, hashing", [&] { system_.OpenForHashing(missing_folder); },
        ErrorKind::kPathNotFound},
       {"folder, hashing", [&] { system_.OpenForHashing(temp_.path()); }, ErrorKind::kAccessDenied},
-      {"read-only file, hashing", [&] { system_.OpenForHashing(read_only); },
-       ErrorKind::kAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(KindOf(c.open), c.kind) << c.what;
   (void)file;
-  EXPECT_NO_THROW(system_.OpenForReading(read_only)) << "reading a read-only file is fine";
+  // Neither open asks for write access.
+  EXPECT_NO_THROW(system_.OpenForReading(read_only)) << "reading a read-only file";
+  EXPECT_NO_THROW(system_.OpenForHashing(read_only)) << "hashing a read-only file";
   fs::permissions(read_only, fs::perms::owner_all);
 }
 
 TEST_F(FileSystemTest, SharingFollowsTheWindowsModes) {
   const std::string path = temp_.Write("shared.txt", "x");
-  // A reader lets others only read; a hasher asks for write access too.
-  {
-    auto reader = system_.OpenForReading(path);
-    EXPECT_NO_THROW(system_.OpenForReading(path)) << "two readers";
-    EXPECT_EQ(KindOf([&] { system_.OpenForHashing(path); }), ErrorKind::kSharingViolation)
-        << "hasher after reader";
+  // Readers and hashers read and let others only read: they keep writers
+  // out, and writers keep them out.
+  for (const bool hashing : {false, true}) {
+    const char* const what = hashing ? "a hasher" : "a reader";
+    auto open = [&] {
+      return hashing ? system_.OpenForHashing(path) : system_.OpenForReading(path);
+    };
+    {
+      auto first = open();
+      EXPECT_NO_THROW(system_.OpenForReading(path)) << "a reader beside " << what;
+      EXPECT_NO_THROW(system_.OpenForHashing(path)) << "a hasher beside " << what;
+      EXPECT_EQ(KindOf([&] { HoldForWriting(path); }), ErrorKind::kSharingViolation)
+          << "a writer beside " << what;
+    }
+    EXPECT_NO_THROW(HoldForWriting(path)) << what << " lets go when destroyed";
+    {
+      const auto writer = HoldForWriting(path);
+      EXPECT_EQ(KindOf(open), ErrorKind::kSharingViolation) << what << " beside a writer";
+    }
   }
-  {
-    auto hasher = system_.OpenForHashing(path);
-    EXPECT_EQ(KindOf([&] { system_.OpenForReading(path); }), ErrorKind::kSharingViolation)
-        << "reader after hasher";
-    EXPECT_EQ(KindOf([&] { system_.OpenForHashing(path); }), ErrorKind::kSharingViolation)
-        << "two hashers";
-  }
-  EXPECT_NO_THROW(system_.OpenForHashing(path)) << "released on destruction";
 }
 
 TEST_F(FileSystemTest, ExistenceTests) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "platform/error.h"
 
 namespace platform {
 namespace {
@@ -68,6 +72,53 @@ TEST(ProcessTreeTest, AnEndedProcessJoinsWithNothingBelowIt) {
   p.Add(0, 0, 0);  // a process that names itself as its parent
   EXPECT_EQ(p.Tree({10, 100}), (std::vector<TreeMember>{{10, 100}}));
   EXPECT_EQ(p.Tree({0, 0}), (std::vector<TreeMember>{{0, 0}}));
+}
+
+TEST(ProcessTreeTest, EndingRepeatsPassesUntilNothingRunsWithinTheBound) {
+  const Error refusal(ErrorKind::kAccessDenied, "refused");
+  struct Case {
+    const char* what;
+    // The passes' findings in order; the last one repeats.
+    std::vector<TreePass> passes;
+    std::optional<ErrorKind> failure;
+    std::size_t passes_run;  // 0: as many as the bound allows
+  };
+  const Case cases[] = {
+      {"nothing runs", {{0, std::nullopt}}, std::nullopt, 1},
+      {"processes keep appearing for a while",
+       {{3, std::nullopt}, {1, std::nullopt}, {0, std::nullopt}},
+       std::nullopt,
+       3},
+      {"only a refusing process is left",
+       {{2, refusal}, {0, refusal}},
+       ErrorKind::kAccessDenied,
+       2},
+      {"processes outlive the bound", {{1, std::nullopt}}, ErrorKind::kPlatform, 0},
+      {"a refusing process among those that outlive the bound",
+       {{1, refusal}},
+       ErrorKind::kAccessDenied,
+       0},
+  };
+  const TreeEndingLimits limits{std::chrono::milliseconds(50), std::chrono::microseconds(500)};
+  for (const Case& c : cases) {
+    std::size_t run = 0;
+    const auto pass = [&] { return c.passes[std::min(run++, c.passes.size() - 1)]; };
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<ErrorKind> failure;
+    try {
+      EndProcessTree(pass, limits);
+    } catch (const Error& error) {
+      failure = error.kind();
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failure, c.failure) << c.what;
+    if (c.passes_run != 0) {
+      EXPECT_EQ(run, c.passes_run) << c.what;
+      EXPECT_LT(elapsed, limits.bound) << c.what << ": waited for nothing";
+    } else {
+      EXPECT_GE(elapsed, limits.bound) << c.what << ": gave up early";
+    }
+  }
 }
 
 }  // namespace
