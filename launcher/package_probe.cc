@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace launcher::AppIdentity {
 namespace {
@@ -26,9 +26,9 @@ constexpr std::size_t kBlockExtraUnits = 2;
 struct TextBuffer {
   explicit TextBuffer(std::int32_t requested_capacity) {
     if (requested_capacity < 0) {
-      throw platform::Error(platform::ErrorKind::kArgument,
-                            "the package function left a negative length (" +
-                                std::to_string(requested_capacity) + ")");
+      throw errors::Error(errors::ErrorKind::kArgument,
+                          "the package function left a negative length (" +
+                              std::to_string(requested_capacity) + ")");
     }
     capacity = requested_capacity == 0 ? kCapacityForZero : requested_capacity;
   }

@@ -1,18 +1,18 @@
 #include "launcher/program.h"
 
+#include "errors/error.h"
 #include "launcher/cache_clearing.h"
 #include "launcher/cache_guard.h"
 #include "launcher/package_probe.h"
 #include "manifest/manifest_reader.h"
-#include "platform/error.h"
 #include "platform/paths.h"
 
 namespace launcher {
 namespace {
 
+using errors::Error;
+using errors::ErrorKind;
 using Pellmor::TessaryCommon::ManifestReader;
-using platform::Error;
-using platform::ErrorKind;
 using platform::KnownFolder;
 
 constexpr char kManifestName[] = "GameConfig.qxcf";

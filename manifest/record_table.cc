@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/locale.h"
 
 namespace Pellmor::TessaryCommon {
@@ -101,8 +101,8 @@ std::int32_t HashIdentity(const void* object) {
 
 TextNestingGuard::TextNestingGuard() {
   if (text_nesting >= kMaxTextNesting) {
-    throw platform::Error(platform::ErrorKind::kInsufficientStack,
-                          "Insufficient stack to continue the text form safely.");
+    throw errors::Error(errors::ErrorKind::kInsufficientStack,
+                        "Insufficient stack to continue the text form safely.");
   }
   ++text_nesting;
 }

@@ -38,9 +38,10 @@ constexpr std::int32_t kNoPackage = 15700;
 constexpr std::int64_t kNoPackageHresult = static_cast<std::int32_t>(0x80073D54);
 
 [[noreturn]] void ThrowNoApplicationData(const std::string& folder) {
-  throw Error(ErrorKind::kPlatform,
-              "cannot get the application's " + folder + ": the process has no package identity",
-              kNoPackageHresult);
+  throw errors::Error(
+      errors::ErrorKind::kPlatform,
+      "cannot get the application's " + folder + ": the process has no package identity",
+      kNoPackageHresult);
 }
 
 class StringInputFile final : public InputFile {
@@ -142,8 +143,8 @@ class FakeTreePrimitives final : public TreePrimitives {
     RefuseNul(path);
     top_ = platform_.Key(path);
     if (!ParentFolder(Style(), top_)) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "refusing to delete the root folder '" + path + "'");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "refusing to delete the root folder '" + path + "'");
     }
     const auto found = platform_.nodes_.find(top_);
     if (found == platform_.nodes_.end()) return std::nullopt;
@@ -281,7 +282,8 @@ class FakeTreePrimitives final : public TreePrimitives {
     if (found == platform_.nodes_.end()) return Removal::kGone;
     FakePlatform::Node& node = found->second;
     if (node.unfindable) return Removal::kGone;
-    if (node.undeletable) throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path + "'");
+    if (node.undeletable)
+      throw errors::Error(errors::ErrorKind::kAccessDenied, "cannot delete '" + path + "'");
     if (node.vanishing) {
       Erase(key);
       return Removal::kGone;
@@ -327,7 +329,7 @@ FakePlatform::FakePlatform(PathStyle style) : style_(style) {
 
 std::string FakePlatform::Resolve(const std::string& path) const {
   RefuseNul(path);
-  if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+  if (path.empty()) throw errors::Error(errors::ErrorKind::kArgument, "the path is empty");
   std::string absolute = ReplaceSlashes(style_, path);
   const std::size_t root = RootLength(style_, absolute);
   if (root == 0) {
@@ -433,12 +435,14 @@ std::unique_ptr<InputFile> FakePlatform::Open(const std::string& path) {
   if (node == nullptr) {
     const std::optional<std::string> parent = ParentFolder(style_, Resolve(path));
     const bool folder_exists = parent && Find(*parent) != nullptr;
-    throw Error(folder_exists ? ErrorKind::kFileNotFound : ErrorKind::kPathNotFound,
-                "cannot open '" + path + "'");
+    throw errors::Error(
+        folder_exists ? errors::ErrorKind::kFileNotFound : errors::ErrorKind::kPathNotFound,
+        "cannot open '" + path + "'");
   }
   if (node->kind != Kind::kFile)
-    throw Error(ErrorKind::kAccessDenied, "cannot open '" + path + "'");
-  if (node->locked) throw Error(ErrorKind::kSharingViolation, "'" + path + "' is in use");
+    throw errors::Error(errors::ErrorKind::kAccessDenied, "cannot open '" + path + "'");
+  if (node->locked)
+    throw errors::Error(errors::ErrorKind::kSharingViolation, "'" + path + "' is in use");
   return std::make_unique<StringInputFile>(node->content);
 }
 
@@ -485,7 +489,7 @@ std::string FakePlatform::KnownFolderPath(KnownFolder folder) {
 
 std::string FakePlatform::TemporaryFolder() {
   Record("TemporaryFolder");
-  if (!temporary_folder) throw Error(ErrorKind::kPlatform, "no temporary folder");
+  if (!temporary_folder) throw errors::Error(errors::ErrorKind::kPlatform, "no temporary folder");
   return *temporary_folder;
 }
 
@@ -511,7 +515,7 @@ std::int64_t FakePlatform::OwnProcessId() {
 
 std::string FakePlatform::OwnProcessName() {
   Record("OwnProcessName");
-  if (!process_name) throw Error(ErrorKind::kPlatform, "no process name");
+  if (!process_name) throw errors::Error(errors::ErrorKind::kPlatform, "no process name");
   return *process_name;
 }
 
@@ -593,9 +597,9 @@ bool FakePlatform::PackageFunctionBound() { return package_function_bound_; }
 void FakePlatform::BindPackageFunction() {
   Record("BindPackageFunction");
   if (!package_function_exported) {
-    throw Error(ErrorKind::kEntryPointNotFound,
-                "unable to find an entry point named 'GetCurrentPackageFullName' in DLL "
-                "'kernel32.dll'");
+    throw errors::Error(errors::ErrorKind::kEntryPointNotFound,
+                        "unable to find an entry point named 'GetCurrentPackageFullName' in DLL "
+                        "'kernel32.dll'");
   }
   package_function_bound_ = true;
 }
@@ -608,11 +612,13 @@ std::unique_ptr<TextBlock> FakePlatform::AllocateTextBlock(std::size_t units) {
 std::int32_t FakePlatform::CallPackageFunction(std::uint32_t* length, TextBlock& block) {
   Record("CallPackageFunction " + std::to_string(*length) + " " + std::to_string(block.Size()));
   if (!package_function_bound_) {
-    throw Error(ErrorKind::kInvalidOperation, "GetCurrentPackageFullName is not bound");
+    throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                        "GetCurrentPackageFullName is not bound");
   }
   // The function may write as many code units as the length allows.
   if (*length > block.Size()) {
-    throw Error(ErrorKind::kInvalidOperation, "the block is shorter than the length given");
+    throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                        "the block is shorter than the length given");
   }
   if (!package_function) return kNoPackage;
   return package_function(*length, block);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 
 namespace platform::fake {
@@ -54,7 +54,7 @@ class FakePlatform final : public Platform {
   std::string executable_extension = ".exe";
   // Set: StartProcess raises it. Otherwise it yields a process unless
   // `start_yields_process` is false.
-  std::optional<Error> start_failure;
+  std::optional<errors::Error> start_failure;
   bool start_yields_process = true;
   // Runs while the road waits for a started process ("the game runs").
   std::function<void()> while_waiting;
@@ -62,9 +62,9 @@ class FakePlatform final : public Platform {
   // returns to the caller.
   std::function<void()> while_starting;
   // Set: KillProcessTree raises it (after recording the call).
-  std::optional<Error> kill_failure;
+  std::optional<errors::Error> kill_failure;
   // Set: WatchLastAccess raises it.
-  std::optional<Error> watch_failure;
+  std::optional<errors::Error> watch_failure;
 
   // --- Package identity. Defaults: a desktop program on Windows 10. ---
   WindowsVersion windows_version{10, 0};

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/posix/errno_error.h"
@@ -43,12 +43,16 @@ bool IsFolder(const std::string& path) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
       if (!IsFolder(ParentOf(path))) {
-        throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
+        throw errors::Error(errors::ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err),
+                            err);
       }
       break;
-    case EISDIR: throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
+    case EISDIR:
+      throw errors::Error(errors::ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err),
+                          err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open", err);
+      throw errors::Error(errors::ErrorKind::kSharingViolation,
+                          what + ": the file is in use by another open", err);
     default: break;
   }
   posix::ThrowErrno(err, what);
@@ -116,7 +120,7 @@ class PosixFileSystem final : public FileSystem {
   // are not followed. A trailing separator is kept.
   std::string FullPath(const std::string& path) override {
     RefuseNul(path);
-    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    if (path.empty()) throw errors::Error(errors::ErrorKind::kArgument, "the path is empty");
     const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
     return CollapseDots(PathStyle::kPosix, absolute);
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/platform.h"

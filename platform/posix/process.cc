@@ -53,7 +53,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/posix/descriptor.h"
@@ -210,8 +210,9 @@ class PosixProcesses final : public Processes {
       try {
         std::thread([this] { Reap(); }).detach();
       } catch (const std::system_error& error) {
-        throw Error(ErrorKind::kPlatform,
-                    std::string("cannot start reaping the launcher's children: ") + error.what());
+        throw errors::Error(
+            errors::ErrorKind::kPlatform,
+            std::string("cannot start reaping the launcher's children: ") + error.what());
       }
       reaping_ = true;
     }
@@ -227,7 +228,8 @@ class PosixProcesses final : public Processes {
   void KillProcessTree(Process& process) override {
     auto* const root = dynamic_cast<PosixProcess*>(&process);
     if (root == nullptr) {
-      throw Error(ErrorKind::kInvalidCast, "the process was not started by this platform");
+      throw errors::Error(errors::ErrorKind::kInvalidCast,
+                          "the process was not started by this platform");
     }
     EndProcessTree([&] {
       const std::lock_guard lock(mutex_);
@@ -308,7 +310,7 @@ class PosixProcesses final : public Processes {
     };
     std::vector<Member> members;
     std::multimap<pid_t, pid_t> scanned;  // parent -> child, without children lists
-    const auto refuse = [&](Error error) {
+    const auto refuse = [&](errors::Error error) {
       if (!pass.refused) pass.refused = std::move(error);
     };
     const auto refused = [&](int err, pid_t id) {

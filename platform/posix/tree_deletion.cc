@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/posix/descriptor.h"
@@ -51,15 +51,15 @@ class PosixTreePrimitives final : public TreePrimitives {
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     const std::optional<std::string> parent = ParentFolder(PathStyle::kPosix, top);
     if (top.empty() || !parent) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "refusing to delete the root folder '" + path + "'");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "refusing to delete the root folder '" + path + "'");
     }
     top_path_ = top;
     current_path_ = top;
     top_name_ = std::string(FileNameOf(PathStyle::kPosix, top));
     if (top_name_ == "." || top_name_ == "..") {
-      throw Error(ErrorKind::kArgument,
-                  "cannot delete '" + path + "': it names no folder of its own");
+      throw errors::Error(errors::ErrorKind::kArgument,
+                          "cannot delete '" + path + "': it names no folder of its own");
     }
     top_parent_ = Descriptor(
         ::open(parent->empty() ? "." : parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -133,8 +133,9 @@ class PosixTreePrimitives final : public TreePrimitives {
       const std::optional<ItemStatus> status = Status(current_.get(), name);
       if (!status) return std::nullopt;
       if (status->IsFolder()) {
-        throw Error(ErrorKind::kInvalidOperation,
-                    "cannot delete '" + PathOf(name) + "': it keeps changing while it is deleted");
+        throw errors::Error(
+            errors::ErrorKind::kInvalidOperation,
+            "cannot delete '" + PathOf(name) + "': it keeps changing while it is deleted");
       }
       return KindOf(*status);
     }
@@ -153,9 +154,9 @@ class PosixTreePrimitives final : public TreePrimitives {
     if (!parent.valid()) ThrowErrno(errno, "cannot open the folder that holds '" + path + "'");
     const std::optional<ItemStatus> status = StatusAt(parent.get(), "", path + "/..");
     if (!status || status->identity != entered_[entered_.size() - 2]) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "stopped deleting '" + top_path_ + "': '" + path +
-                      "' was moved out of its folder while it was being deleted");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "stopped deleting '" + top_path_ + "': '" + path +
+                              "' was moved out of its folder while it was being deleted");
     }
     left_ = entered_.back();
     entered_.pop_back();
@@ -262,14 +263,16 @@ class PosixTreePrimitives final : public TreePrimitives {
   }
 
   [[noreturn]] static void ThrowReplaced(const std::string& path) {
-    throw Error(ErrorKind::kInvalidOperation,
-                "cannot delete '" + path + "': something else took its place while it was deleted");
+    throw errors::Error(
+        errors::ErrorKind::kInvalidOperation,
+        "cannot delete '" + path + "': something else took its place while it was deleted");
   }
 
   [[noreturn]] static void ThrowMounted(const std::string& path) {
-    throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path +
-                                              "': another file system is mounted on it, and the "
-                                              "deletion does not leave the cache's own");
+    throw errors::Error(errors::ErrorKind::kAccessDenied,
+                        "cannot delete '" + path +
+                            "': another file system is mounted on it, and the "
+                            "deletion does not leave the cache's own");
   }
 
   std::string top_path_;

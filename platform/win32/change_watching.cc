@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/system_parts.h"
 #include "platform/win32/handle.h"

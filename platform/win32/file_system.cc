@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/win32/wide.h"
@@ -59,7 +59,7 @@ DWORD Attributes(const std::string& path) {
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
   try {
     return ::GetFileAttributesW(ExtendedPath(FullPathName(Widen(path))).c_str());
-  } catch (const Error&) {
+  } catch (const errors::Error&) {
     return INVALID_FILE_ATTRIBUTES;  // an unusable path is simply no item
   }
 }
@@ -79,7 +79,7 @@ class Win32FileSystem final : public FileSystem {
 
   std::string FullPath(const std::string& path) override {
     RefuseNul(path);
-    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    if (path.empty()) throw errors::Error(errors::ErrorKind::kArgument, "the path is empty");
     return Narrow(FullPathName(Widen(path)));
   }
 

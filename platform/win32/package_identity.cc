@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/application_data.h"
@@ -33,8 +33,8 @@ using PackageFullNameFunction = LONG(WINAPI*)(UINT32*, PWSTR);
 [[noreturn]] void ThrowHresult(HRESULT result, const std::string& what) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  throw Error(ErrorKind::kPlatform, what + " failed (HRESULT " + code + ")",
-              static_cast<std::int64_t>(result));
+  throw errors::Error(errors::ErrorKind::kPlatform, what + " failed (HRESULT " + code + ")",
+                      static_cast<std::int64_t>(result));
 }
 
 class TaskMemoryTextBlock final : public TextBlock {
@@ -108,7 +108,7 @@ class Win32PackageIdentity final : public PackageIdentity {
     info.dwOSVersionInfoSize = sizeof info;
     const LONG status = get_version(&info);
     if (status != 0) {
-      throw Error(ErrorKind::kPlatform, "cannot get the Windows version", status);
+      throw errors::Error(errors::ErrorKind::kPlatform, "cannot get the Windows version", status);
     }
     return {info.dwMajorVersion, info.dwMinorVersion};
   }
@@ -122,14 +122,15 @@ class Win32PackageIdentity final : public PackageIdentity {
 
   std::unique_ptr<TextBlock> AllocateTextBlock(std::size_t units) override {
     if (units > SIZE_MAX / sizeof(wchar_t)) {
-      throw Error(ErrorKind::kOutOfMemory,
-                  "a text block of " + std::to_string(units) + " code units is too large");
+      throw errors::Error(errors::ErrorKind::kOutOfMemory,
+                          "a text block of " + std::to_string(units) + " code units is too large");
     }
     const std::size_t bytes = units * sizeof(wchar_t);
     void* memory = ::CoTaskMemAlloc(bytes);
     if (memory == nullptr) {
-      throw Error(ErrorKind::kOutOfMemory,
-                  "cannot allocate a text block of " + std::to_string(units) + " code units");
+      throw errors::Error(
+          errors::ErrorKind::kOutOfMemory,
+          "cannot allocate a text block of " + std::to_string(units) + " code units");
     }
     std::memset(memory, 0, bytes);
     return std::make_unique<TaskMemoryTextBlock>(static_cast<wchar_t*>(memory), units);
@@ -137,7 +138,8 @@ class Win32PackageIdentity final : public PackageIdentity {
 
   std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override {
     if (package_function_ == nullptr) {
-      throw Error(ErrorKind::kInvalidOperation, "GetCurrentPackageFullName is not bound");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "GetCurrentPackageFullName is not bound");
     }
     ::SetLastError(0);
     return package_function_(length, reinterpret_cast<PWSTR>(block.Data()));

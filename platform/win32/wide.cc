@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 
 namespace platform::win32 {
@@ -47,24 +47,24 @@ std::string Describe(DWORD code) {
 
 }  // namespace
 
-Error Win32Error(DWORD code, const std::string& what) {
+errors::Error Win32Error(DWORD code, const std::string& what) {
   const std::string message = what + ": " + Describe(code);
-  ErrorKind kind = ErrorKind::kPlatform;
+  errors::ErrorKind kind = errors::ErrorKind::kPlatform;
   switch (code) {
-    case ERROR_FILE_NOT_FOUND: kind = ErrorKind::kFileNotFound; break;
+    case ERROR_FILE_NOT_FOUND: kind = errors::ErrorKind::kFileNotFound; break;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: kind = ErrorKind::kPathNotFound; break;
-    case ERROR_ACCESS_DENIED: kind = ErrorKind::kAccessDenied; break;
+    case ERROR_BAD_NET_NAME: kind = errors::ErrorKind::kPathNotFound; break;
+    case ERROR_ACCESS_DENIED: kind = errors::ErrorKind::kAccessDenied; break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: kind = ErrorKind::kSharingViolation; break;
+    case ERROR_LOCK_VIOLATION: kind = errors::ErrorKind::kSharingViolation; break;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: kind = ErrorKind::kOutOfMemory; break;
-    case ERROR_PROC_NOT_FOUND: kind = ErrorKind::kEntryPointNotFound; break;
+    case ERROR_OUTOFMEMORY: kind = errors::ErrorKind::kOutOfMemory; break;
+    case ERROR_PROC_NOT_FOUND: kind = errors::ErrorKind::kEntryPointNotFound; break;
     default: break;
   }
-  return Error(kind, message, static_cast<std::int64_t>(code));
+  return errors::Error(kind, message, static_cast<std::int64_t>(code));
 }
 
 void ThrowWin32Error(DWORD code, const std::string& what) { throw Win32Error(code, what); }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform::win32 {
 
@@ -17,7 +17,7 @@ std::string Narrow(const std::wstring& text);
 
 // An Error of the kind that matches a Win32 error code, with `what` and the
 // system's description of the code in its message.
-Error Win32Error(DWORD code, const std::string& what);
+errors::Error Win32Error(DWORD code, const std::string& what);
 
 // Raises Win32Error(code, what).
 [[noreturn]] void ThrowWin32Error(DWORD code, const std::string& what);

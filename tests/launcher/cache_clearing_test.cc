@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/fake/fake_platform.h"
 
 namespace launcher {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
+using errors::Error;
+using errors::ErrorKind;
 using platform::PathStyle;
 using platform::fake::FakePlatform;
 

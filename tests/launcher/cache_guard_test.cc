@@ -13,19 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error.h"
 #include "launcher/game_handoff.h"
 #include "launcher/program.h"
 #include "manifest/file_hasher.h"
-#include "platform/error.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/support/brotli.h"
 
 namespace launcher {
 namespace {
 
+using errors::Error;
+using errors::ErrorKind;
 using Pellmor::TessaryCommon::FileHasher;
-using platform::Error;
-using platform::ErrorKind;
 using platform::fake::FakePlatform;
 using testing::support::BrotliCompress;
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/support/error_kind.h"
 
 namespace launcher::AppIdentity {
 namespace {
 
-using platform::ErrorKind;
+using errors::ErrorKind;
 using platform::TextBlock;
 using platform::WindowsVersion;
 using platform::fake::FakePlatform;
@@ -134,7 +134,7 @@ TEST(PackageProbeTest, AMissingEntryPointIsRaisedBeforeAnyBlock) {
   try {
     PackageProbe(platform).IsRunningPackaged();
     ADD_FAILURE() << "no error raised";
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kEntryPointNotFound);
     const std::string message = error.what();
     EXPECT_NE(message.find("GetCurrentPackageFullName"), std::string::npos) << message;
@@ -147,7 +147,7 @@ TEST(PackageProbeTest, AMissingEntryPointIsRaisedBeforeAnyBlock) {
 TEST(PackageProbeTest, TheBlockIsFreedWhenTheCallFails) {
   FakePlatform platform;
   platform.package_function = [](std::uint32_t&, TextBlock&) -> std::int32_t {
-    throw platform::Error(ErrorKind::kPlatform, "the call failed");
+    throw errors::Error(ErrorKind::kPlatform, "the call failed");
   };
   EXPECT_EQ(KindOf([&] { PackageProbe(platform).IsRunningPackaged(); }), ErrorKind::kPlatform);
   const std::vector<std::string> expected = {"BindPackageFunction", "AllocateTextBlock 18",

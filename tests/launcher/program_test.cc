@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/fake/fake_platform.h"
 #include "tests/support/brotli.h"
 
 namespace launcher {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
+using errors::Error;
+using errors::ErrorKind;
 using platform::KnownFolder;
 using platform::PathStyle;
 using platform::fake::FakePlatform;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
@@ -262,9 +262,9 @@ TEST_F(ChangeWatchingTest, AFolderThatCannotBeWatchedIsAnError) {
   try {
     system_.WatchLastAccess(temp_.Path("missing"), [](const ChangeEvent&) {});
     ADD_FAILURE() << "no error";
-  } catch (const Error& error) {
-    EXPECT_TRUE(error.kind() == ErrorKind::kFileNotFound ||
-                error.kind() == ErrorKind::kPathNotFound)
+  } catch (const errors::Error& error) {
+    EXPECT_TRUE(error.kind() == errors::ErrorKind::kFileNotFound ||
+                error.kind() == errors::ErrorKind::kPathNotFound)
         << error.kind();
   }
 }

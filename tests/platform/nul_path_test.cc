@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/platform.h"
 #include "tests/support/error_kind.h"
@@ -54,7 +54,7 @@ TEST(NulInPathsTest, EveryOperationThatTakesAPathRefusesIt) {
          {cache + std::string(1, '\0') + "x", file + std::string(1, '\0'), std::string(1, '\0')}) {
       for (const Operation& operation : kOperations) {
         EXPECT_EQ(KindOf([&] { operation.call(*platform, path); }, operation.name),
-                  ErrorKind::kArgument)
+                  errors::ErrorKind::kArgument)
             << operation.name;
       }
     }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/main_thread.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -66,7 +66,7 @@ TEST_F(SystemPlatformTest, DeletesAFolderTree) {
 
 TEST_F(SystemPlatformTest, DeletingAMissingFolderIsAFailure) {
   EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("no-cache"), {}); }),
-            ErrorKind::kPathNotFound);
+            errors::ErrorKind::kPathNotFound);
 }
 
 TEST_F(SystemPlatformTest, ARootIsNeverDeleted) {
@@ -78,10 +78,10 @@ TEST_F(SystemPlatformTest, ARootIsNeverDeleted) {
   EXPECT_EQ(KindOf([&] {
               system_.DeleteFolderTree(root, [&](OpenFolder&) {
                 checked = true;
-                throw Error(ErrorKind::kPlatform, "the check was reached");
+                throw errors::Error(errors::ErrorKind::kPlatform, "the check was reached");
               });
             }),
-            ErrorKind::kInvalidOperation);
+            errors::ErrorKind::kInvalidOperation);
   EXPECT_FALSE(checked);
 }
 
@@ -103,8 +103,8 @@ TEST_F(SystemPlatformTest, ThisProcessHasNoPackageIdentity) {
     try {
       const std::string path = cache ? system_.LocalCacheFolderPath() : system_.LocalFolderPath();
       ADD_FAILURE() << "an application-data folder without package identity: " << path;
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::kPlatform) << error.what();
+    } catch (const errors::Error& error) {
+      EXPECT_EQ(error.kind(), errors::ErrorKind::kPlatform) << error.what();
       EXPECT_LT(error.code(), 0) << error.what();  // a failure HRESULT
     }
   }

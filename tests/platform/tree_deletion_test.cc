@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/fake/fake_platform.h"
 
 namespace platform {
@@ -28,14 +28,14 @@ class TreeDeletionTest : public ::testing::Test {
   }
 
   // The error DeleteFolderTree raises; fails the test when it raises none.
-  Error DeletionError(const std::string& path) {
+  errors::Error DeletionError(const std::string& path) {
     try {
       files_.DeleteFolderTree(path, {});
-    } catch (const Error& error) {
+    } catch (const errors::Error& error) {
       return error;
     }
     ADD_FAILURE() << "no error raised";
-    return Error(ErrorKind::kPlatform, "none");
+    return errors::Error(errors::ErrorKind::kPlatform, "none");
   }
 
   FakePlatform files_;
@@ -68,8 +68,8 @@ TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
 TEST_F(TreeDeletionTest, TheWalkGoesOnPastFailuresAndRaisesTheFirst) {
   files_.MakeUndeletable(R"(C:\Cache\GameData\a.js)");
   files_.MakeUndeletable(R"(C:\Cache\top.txt)");
-  const Error error = DeletionError(R"(C:\Cache)");
-  EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied);
+  const errors::Error error = DeletionError(R"(C:\Cache)");
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kAccessDenied);
   EXPECT_NE(std::string(error.what()).find("a.js"), std::string::npos) << error.what();
   // Everything else went.
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
@@ -98,13 +98,13 @@ TEST_F(TreeDeletionTest, TheCheckSeesTheTopFolderBeforeAnythingGoes) {
     std::optional<FolderIdentity> checked;
     const auto check = [&](OpenFolder& folder) {
       checked = folder.Identity();
-      if (c.refuse) throw Error(ErrorKind::kInvalidOperation, "refused");
+      if (c.refuse) throw errors::Error(errors::ErrorKind::kInvalidOperation, "refused");
     };
     const std::unique_ptr<OpenFolder> cache = files_.OpenFolderAt(R"(C:\Cache)");
     ASSERT_NE(cache, nullptr);
     const FolderIdentity identity = cache->Identity();
     if (c.refuse) {
-      EXPECT_THROW(files_.DeleteFolderTree(c.path, check), Error) << c.path;
+      EXPECT_THROW(files_.DeleteFolderTree(c.path, check), errors::Error) << c.path;
       EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\www\b.js)")) << c.path;
       EXPECT_TRUE(files_.Exists(c.path)) << c.path;
     } else {
@@ -126,8 +126,8 @@ TEST_F(TreeDeletionTest, AFolderSwappedForALinkIsRemovedAsALink) {
 
 TEST_F(TreeDeletionTest, AnItemTheSystemCannotFindWhileItIsListedIsAFailure) {
   files_.MakeUnfindable(R"(C:\Cache\GameData\a.js)");
-  const Error error = DeletionError(R"(C:\Cache)");
-  EXPECT_EQ(error.kind(), ErrorKind::kFileNotFound);
+  const errors::Error error = DeletionError(R"(C:\Cache)");
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kFileNotFound);
   EXPECT_NE(std::string(error.what()).find("still lists it"), std::string::npos) << error.what();
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\a.js)"));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
@@ -143,14 +143,14 @@ TEST_F(TreeDeletionTest, AMountedVolumeIsUnmountedNotEmptied) {
 
 TEST_F(TreeDeletionTest, ARootIsNeverDeleted) {
   for (const char* root : {R"(C:\)", "C:/", R"(\\server\share\)"}) {
-    EXPECT_EQ(DeletionError(root).kind(), ErrorKind::kInvalidOperation) << root;
+    EXPECT_EQ(DeletionError(root).kind(), errors::ErrorKind::kInvalidOperation) << root;
   }
   EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
 }
 
 TEST_F(TreeDeletionTest, AFolderThatIsNotThereIsAFailure) {
-  EXPECT_EQ(DeletionError(R"(C:\NoCache)").kind(), ErrorKind::kPathNotFound);
-  EXPECT_EQ(DeletionError(R"(C:\Cache\top.txt)").kind(), ErrorKind::kPathNotFound);
+  EXPECT_EQ(DeletionError(R"(C:\NoCache)").kind(), errors::ErrorKind::kPathNotFound);
+  EXPECT_EQ(DeletionError(R"(C:\Cache\top.txt)").kind(), errors::ErrorKind::kPathNotFound);
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\top.txt)"));
 }
 

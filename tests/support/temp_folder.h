@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 
 namespace testing::support {
@@ -36,7 +36,7 @@ class TempFolder {
     for (int attempt = 0; attempt < 50 && std::filesystem::exists(path_, ignored); ++attempt) {
       try {
         platform::SystemPlatform().DeleteFolderTree(path_.string(), {});
-      } catch (const platform::Error&) {
+      } catch (const errors::Error&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "tests/support/bind_mount.h"
 #include "tests/support/deep_tree.h"
@@ -46,7 +46,7 @@ class HostileTreeTest : public ::testing::Test {
     victim_before_ = Snapshot(victim_);
   }
 
-  Error DeletionError(const std::string& path) {
+  errors::Error DeletionError(const std::string& path) {
     return ErrorOf([&] { system_.DeleteFolderTree(path, {}); });
   }
 
@@ -128,8 +128,8 @@ TEST_F(HostileTreeTest, AnotherMountIsNeverEntered) {
     const BindMount mount(victim_, temp_.Path(c.mount_point));
     if (!mount.mounted()) GTEST_SKIP() << "bind mounts need root";
 
-    const Error error = DeletionError(temp_.Path(c.deleted));
-    EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied) << c.what << ": " << error.what();
+    const errors::Error error = DeletionError(temp_.Path(c.deleted));
+    EXPECT_EQ(error.kind(), errors::ErrorKind::kAccessDenied) << c.what << ": " << error.what();
     EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     EXPECT_EQ(Snapshot(victim_), victim_before_) << c.what;
   }
@@ -163,7 +163,7 @@ TEST_F(HostileTreeTest, FoldersSwappedForLinksDuringTheWalkAreNeverFollowed) {
     });
     try {
       system_.DeleteFolderTree(cache, {});
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       // Items that changed under the walk may stay; nothing outside may go.
     }
     stop = true;
@@ -205,11 +205,11 @@ TEST_F(HostileTreeTest, AFolderMovedOutWhileItIsEmptiedStopsTheWalk) {
     }
   });
 
-  const Error error = DeletionError(cache);
+  const errors::Error error = DeletionError(cache);
   second_actor.join();
   ::close(inotify);
   ASSERT_TRUE(moved) << "the walk emptied the folder before it could be moved";
-  EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation) << error.what();
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kInvalidOperation) << error.what();
   EXPECT_NE(std::string(error.what()).find("moved out"), std::string::npos) << error.what();
   std::map<std::string, std::string> elsewhere_after = Snapshot(elsewhere);
   std::erase_if(elsewhere_after, [](const auto& item) { return item.first.starts_with("big"); });

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/temp_folder.h"
@@ -86,9 +86,9 @@ TEST_F(PosixPlatformTest, AnUndeletableItemDoesNotStopTheWalk) {
     try {
       SystemPlatform().DeleteFolderTree(cache, {});
       return 1;
-    } catch (const Error& error) {
+    } catch (const errors::Error& error) {
       const bool names_it = std::string(error.what()).find("inside.txt") != std::string::npos;
-      return error.kind() == ErrorKind::kAccessDenied && names_it ? 0 : 2;
+      return error.kind() == errors::ErrorKind::kAccessDenied && names_it ? 0 : 2;
     }
   });
   EXPECT_EQ(outcome, 0) << "1: no error; 2: another error than access denied on inside.txt";

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/host_links.h"
@@ -139,7 +139,7 @@ TEST_F(Win32HostileTreeTest, HostLinksAreNeitherEnteredNorFollowedToTheirTargets
   // Wine opens what a host link leads to and deletes that, whatever flags it
   // is given: such a link stays, as a failure, and its target is kept.
   EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("cache"), {}); }),
-            ErrorKind::kAccessDenied);
+            errors::ErrorKind::kAccessDenied);
   EXPECT_EQ(Snapshot(temp_.Path("targets")), targets);
   EXPECT_FALSE(fs::exists(temp_.Path("cache/GameData/a.js")));
 
@@ -149,7 +149,7 @@ TEST_F(Win32HostileTreeTest, HostLinksAreNeitherEnteredNorFollowedToTheirTargets
   const fs::path cache_link = temp_.Path("cache-link");
   ASSERT_TRUE(MakeHostLink(temp_.Path("targets/folder"), cache_link));
   EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(cache_link.string(), {}); }),
-            ErrorKind::kAccessDenied);
+            errors::ErrorKind::kAccessDenied);
   EXPECT_EQ(Snapshot(temp_.Path("targets")), targets);
   RemoveHostLink(cache_link);
 }
