@@ -37,11 +37,11 @@ const ZemraManifest::PackageConfig& ConfigOf(const ZemraManifest& manifest) {
 
 }  // namespace
 
-Program::Program(platform::Platform& platform) : platform_(platform) {}
+Program::Program(const platform::Platform& platform) : platform_(platform) {}
 
 void Program::InitializePaths() {
-  const platform::PathStyle style = platform_.Style();
-  std::string launcher_folder = platform_.BaseFolder();
+  const platform::PathStyle style = platform_.files.Style();
+  std::string launcher_folder = platform_.folders.BaseFolder();
   if (!launcher_folder.empty() && platform::IsSeparator(style, launcher_folder.back())) {
     launcher_folder.pop_back();
   }
@@ -52,22 +52,22 @@ void Program::InitializePaths() {
                 "the launcher's folder '" + launcher_folder_ +
                     "' has no parent folder to be the game's root folder");
   }
-  game_root_folder_ = platform_.FullPath(*parent);
+  game_root_folder_ = platform_.files.FullPath(*parent);
   manifest_path_ = platform::JoinPath(style, game_root_folder_, kManifestName);
 }
 
 std::string Program::BaseFolderFor(std::int32_t cache_folder_base) {
   switch (cache_folder_base) {
-    case 1: return platform_.KnownFolderPath(KnownFolder::kRoamingAppData);
-    case 2: return platform_.KnownFolderPath(KnownFolder::kLocalAppData);
-    case 3: return platform_.KnownFolderPath(KnownFolder::kCommonAppData);
-    default: return platform_.TemporaryFolder();
+    case 1: return platform_.folders.KnownFolderPath(KnownFolder::kRoamingAppData);
+    case 2: return platform_.folders.KnownFolderPath(KnownFolder::kLocalAppData);
+    case 3: return platform_.folders.KnownFolderPath(KnownFolder::kCommonAppData);
+    default: return platform_.folders.TemporaryFolder();
   }
 }
 
 Program::CacheLocation Program::LocateDesktopCache(const ZemraManifest& manifest) {
   const ZemraManifest::PackageConfig& config = ConfigOf(manifest);
-  const platform::PathStyle style = platform_.Style();
+  const platform::PathStyle style = platform_.files.Style();
   // The base is looked up first, also when a rooted path then discards it.
   const std::string base = BaseFolderFor(config.CacheFolderBase());
   if (!config.CacheFolderPath()) ThrowMissing("cacheFolderPath");
@@ -85,10 +85,10 @@ std::string Program::GetCacheFolder(const ZemraManifest& manifest) {
 std::string Program::GetExecutablePath(const ZemraManifest& manifest) {
   const ZemraManifest::BootConfig& boot = BootInfoOf(manifest);
   if (!boot.ExeLocation()) ThrowMissing("exeLocation");
-  const platform::PathStyle style = platform_.Style();
+  const platform::PathStyle style = platform_.files.Style();
   // The extension is appended even when ExeLocation already ends in it.
-  const std::string relative =
-      platform::ReplaceSlashes(style, *boot.ExeLocation()) + platform_.ExecutableExtension();
+  const std::string relative = platform::ReplaceSlashes(style, *boot.ExeLocation()) +
+                               platform_.processes.ExecutableExtension();
   return platform::JoinPath(style, game_root_folder_, relative);
 }
 
@@ -103,31 +103,31 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   } stop_watching{*this};
 
   InitializePaths();
-  const platform::PathStyle style = platform_.Style();
+  const platform::PathStyle style = platform_.files.Style();
 
   // 1. The manifest.
-  if (!platform_.FileExists(manifest_path_)) {
-    platform_.WriteLine(std::string(kManifestMissing));
+  if (!platform_.files.FileExists(manifest_path_)) {
+    platform_.console.WriteLine(std::string(kManifestMissing));
     return;
   }
   // 2. Read it; a document that is JSON null has nothing to launch.
   const std::shared_ptr<ZemraManifest> manifest =
-      ManifestReader::ReadManifest(manifest_path_, platform_);
+      ManifestReader::ReadManifest(manifest_path_, platform_.files);
   if (!manifest) {
     throw Error(ErrorKind::kArgument, "the manifest '" + manifest_path_ + "' is empty (null)");
   }
 
   // 3. The cache folder: the application's own when packaged.
   CacheLocation cache;
-  if (AppIdentity::PackageProbe{platform_}.IsRunningPackaged()) {
-    cache.folder = AppIdentity::LocalCacheFolderPath(platform_);
+  if (AppIdentity::PackageProbe{platform_.package_identity}.IsRunningPackaged()) {
+    cache.folder = AppIdentity::LocalCacheFolderPath(platform_.package_identity);
     cache.packaged = true;
   } else {
     cache = LocateDesktopCache(*manifest);
   }
   // 4.
-  if (!platform_.FolderExists(cache.folder)) {
-    platform_.WriteLine(std::string(kCacheNotReady));
+  if (!platform_.files.FolderExists(cache.folder)) {
+    platform_.console.WriteLine(std::string(kCacheNotReady));
     return;
   }
 
@@ -141,19 +141,20 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   // 6. Piece 5, the save folder.
   std::string save_folder;
   if (boot.UseBaseFolderForSaves()) {
-    const std::string save_base = AppIdentity::PackageProbe{platform_}.IsRunningPackaged()
-                                      ? AppIdentity::LocalFolderPath(platform_)
-                                      : platform_.BaseFolder();
+    const std::string save_base =
+        AppIdentity::PackageProbe{platform_.package_identity}.IsRunningPackaged()
+            ? AppIdentity::LocalFolderPath(platform_.package_identity)
+            : platform_.folders.BaseFolder();
     save_folder = platform::JoinPath(style, save_base, kSaveFolderName);
     arguments += " --save=\"" + save_folder + "\"";
   }
   // 7. Pieces 6 and 7: who started the game.
-  arguments += " --rqId=" + std::to_string(platform_.OwnProcessId());
-  arguments += " --rqTarget=" + platform_.OwnProcessName();
+  arguments += " --rqId=" + std::to_string(platform_.processes.OwnProcessId());
+  arguments += " --rqTarget=" + platform_.processes.OwnProcessName();
 
   // 8.
-  if (!platform_.FileExists(game_start_info_.executable_path)) {
-    platform_.WriteLine(std::string(kExecutableMissing));
+  if (!platform_.files.FileExists(game_start_info_.executable_path)) {
+    platform_.console.WriteLine(std::string(kExecutableMissing));
     return;
   }
 
@@ -163,17 +164,18 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   std::optional<CacheDeletionCheck> clearing;
   if (config.AutoClearCache()) {
     clearing = CacheDeletionCheckFor(cache, save_folder);
-    RefuseUnsafeCacheFolder(platform_, *clearing);
+    RefuseUnsafeCacheFolder(platform_.folder_identities, *clearing);
   }
 
   // 9. The guard, set up before the game starts.
   if (!config.AutoClearCache() || config.StrictCacheIntegrity()) {
-    cache_guard_ = std::make_unique<CacheGuard>(platform_, platform_, game_process_, cache.folder);
+    cache_guard_ = std::make_unique<CacheGuard>(platform_.files, platform_.change_watching,
+                                                game_process_, cache.folder);
   }
 
   // 10. Start the game and wait for it; its exit status is not read.
-  game_process_.Store(
-      platform_.StartProcess(game_start_info_.executable_path, game_start_info_.arguments));
+  game_process_.Store(platform_.processes.StartProcess(game_start_info_.executable_path,
+                                                       game_start_info_.arguments));
   if (platform::Process* const game = game_process_.Get()) game->Wait();
   // Before the clean-up, so that a file the guard holds open for hashing
   // never stands in the deletion's way.
@@ -183,23 +185,23 @@ void Program::Main(const std::vector<std::string>& /*arguments: ignored*/) {
   }
 
   // 11.
-  if (clearing) ClearCacheFolder(platform_, platform_, *clearing);
+  if (clearing) ClearCacheFolder(platform_.folder_identities, platform_.folder_trees, *clearing);
 }
 
 CacheDeletionCheck Program::CacheDeletionCheckFor(const CacheLocation& cache,
                                                   const std::string& save_folder) {
-  const platform::PathStyle style = platform_.Style();
+  const platform::PathStyle style = platform_.files.Style();
   CacheDeletionCheck check;
-  check.cache_folder = platform_.FullPath(cache.folder);
+  check.cache_folder = platform_.files.FullPath(cache.folder);
   // The save folder beside the launcher holds saves whether or not this
   // manifest passes it on.
   std::vector<std::string> installation = {
       game_root_folder_, launcher_folder_,
       platform::JoinPath(style, launcher_folder_, kSaveFolderName),
-      platform::ParentFolder(style, platform_.FullPath(game_start_info_.executable_path))
+      platform::ParentFolder(style, platform_.files.FullPath(game_start_info_.executable_path))
           .value_or(std::string())};
   if (!save_folder.empty()) installation.push_back(save_folder);
-  check.protected_folders = ProtectedFolders(platform_, installation);
+  check.protected_folders = ProtectedFolders(platform_.folders, installation);
   check.base_folder = cache.base_of_relative_path;
   return check;
 }

@@ -27,7 +27,7 @@ struct GameStart {
 };
 
 // The launcher: its run state and the launch road. One Program runs per
-// process (launcher/main.cc); tests run it on a fake platform.
+// process (launcher/main.cc); tests run it on the in-memory doubles.
 class Program {
  public:
   // The three lines the launcher prints on the paths where it cannot start
@@ -39,7 +39,7 @@ class Program {
   static constexpr std::string_view kExecutableMissing =
       "The executable isn't present. Please re-install the game.";
 
-  explicit Program(platform::Platform& platform);
+  explicit Program(const platform::Platform& platform);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -87,14 +87,15 @@ class Program {
   CacheDeletionCheck CacheDeletionCheckFor(const CacheLocation& cache,
                                            const std::string& save_folder);
 
-  platform::Platform& platform_;
+  // The interfaces, side by side; what they refer to outlives the program.
+  const platform::Platform platform_;
 
   std::string launcher_folder_;
   std::string game_root_folder_;
   std::string manifest_path_;
   GameStart game_start_info_;
   // The game, which the guard may end from its own thread.
-  GameHandoff game_process_{platform_};
+  GameHandoff game_process_{platform_.processes};
   // The guard with its catalog, watch and integrity flag; none without one.
   // Declared last, so that it is destroyed (stopped) first: it ends the game
   // through the handoff above.

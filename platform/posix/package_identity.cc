@@ -1,13 +1,14 @@
 // Package identity on posix: the answers of a desktop program on Windows 10,
 // which has no package identity and so no application-data folders.
 
+#include "platform/package_identity.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "errors/error.h"
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 
 namespace platform {

@@ -55,12 +55,12 @@
 
 #include "errors/error.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/executable_image.h"
 #include "platform/posix/spawn_arguments.h"
 #include "platform/process_tree.h"
+#include "platform/processes.h"
 #include "platform/system_parts.h"
 
 extern char** environ;

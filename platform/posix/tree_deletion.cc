@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/folder_trees.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/folder_identity.h"

@@ -1,3 +1,5 @@
+#include "platform/folders.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/binding.h"
 #include "platform/win32/wide.h"

@@ -2,6 +2,8 @@
 // run time by name: GetCurrentPackageFullName and the Windows Runtime's entry
 // points do not exist there, and the program must still load.
 
+#include "platform/package_identity.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <roapi.h>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "errors/error.h"
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/application_data.h"
 #include "platform/win32/binding.h"

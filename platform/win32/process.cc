@@ -30,8 +30,8 @@
 
 #include "errors/error.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/process_tree.h"
+#include "platform/processes.h"
 #include "platform/system_parts.h"
 #include "platform/win32/binding.h"
 #include "platform/win32/handle.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/folder_trees.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/folder_identity.h"
 #include "platform/win32/handle.h"

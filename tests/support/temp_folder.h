@@ -35,7 +35,7 @@ class TempFolder {
     // deletion walks once; a few retries give late handles time to close.
     for (int attempt = 0; attempt < 50 && std::filesystem::exists(path_, ignored); ++attempt) {
       try {
-        platform::SystemPlatform().DeleteFolderTree(path_.string(), {});
+        platform::SystemPlatform().folder_trees.DeleteFolderTree(path_.string(), {});
       } catch (const errors::Error&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }

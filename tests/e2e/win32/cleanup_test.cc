@@ -45,7 +45,7 @@ class CleanupTest : public testing::e2e::InstallationTest {
 
 TEST_F(CleanupTest, EveryNameOfAProtectedFolderIsRefusedBeforeTheGameStarts) {
   const std::string profile =
-      platform::SystemPlatform().KnownFolderPath(platform::KnownFolder::kUserProfile);
+      platform::SystemPlatform().folders.KnownFolderPath(platform::KnownFolder::kUserProfile);
   ASSERT_FALSE(profile.empty());
   // A folder of the profile's own that the test watches.
   const fs::path sentinel =

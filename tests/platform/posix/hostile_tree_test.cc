@@ -47,10 +47,10 @@ class HostileTreeTest : public ::testing::Test {
   }
 
   errors::Error DeletionError(const std::string& path) {
-    return ErrorOf([&] { system_.DeleteFolderTree(path, {}); });
+    return ErrorOf([&] { system_.folder_trees.DeleteFolderTree(path, {}); });
   }
 
-  Platform& system_ = SystemPlatform();
+  const Platform& system_ = SystemPlatform();
   TempFolder temp_;
   const std::string victim_ = temp_.Path("victim");
   std::map<std::string, std::string> victim_before_;
@@ -63,36 +63,38 @@ TEST_F(HostileTreeTest, OneFolderHasOneIdentityHoweverItIsNamed) {
   temp_.MakeFolder("bound");
   const BindMount bound(real, temp_.Path("bound"));
 
-  const std::unique_ptr<OpenFolder> folder = system_.OpenFolderAt(real);
+  const std::unique_ptr<OpenFolder> folder = system_.folder_identities.OpenFolderAt(real);
   ASSERT_NE(folder, nullptr);
   std::vector<std::string> names = {real + "/", real + "/./", temp_.Path("link"),
                                     temp_.Path("parent-link/folder"), "/proc/self/root" + real};
   if (bound.mounted()) names.push_back(temp_.Path("bound"));
   for (const std::string& name : names) {
-    const std::unique_ptr<OpenFolder> other = system_.OpenFolderAt(name);
+    const std::unique_ptr<OpenFolder> other = system_.folder_identities.OpenFolderAt(name);
     ASSERT_NE(other, nullptr) << name;
     EXPECT_EQ(other->Identity(), folder->Identity()) << name;
   }
-  EXPECT_NE(system_.OpenFolderAt(temp_.Path("real"))->Identity(), folder->Identity());
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Path("missing")), nullptr);
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Path("victim/keep0.txt")), nullptr);
+  EXPECT_NE(system_.folder_identities.OpenFolderAt(temp_.Path("real"))->Identity(),
+            folder->Identity());
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Path("missing")), nullptr);
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Path("victim/keep0.txt")), nullptr);
 
   // The real parents of a folder reached through a link are those of its
   // target, up to "/", which is a root and has none.
-  const std::unique_ptr<OpenFolder> through_link = system_.OpenFolderAt(temp_.Path("link"));
+  const std::unique_ptr<OpenFolder> through_link =
+      system_.folder_identities.OpenFolderAt(temp_.Path("link"));
   EXPECT_EQ(through_link->OpenParent()->Identity(),
-            system_.OpenFolderAt(temp_.Path("real"))->Identity());
+            system_.folder_identities.OpenFolderAt(temp_.Path("real"))->Identity());
   std::unique_ptr<OpenFolder> up = through_link->OpenParent();
   int steps = 0;
   while (std::unique_ptr<OpenFolder> parent = up->OpenParent()) {
     up = std::move(parent);
     ASSERT_LT(++steps, 100);
   }
-  EXPECT_EQ(up->Identity(), system_.OpenFolderAt("/")->Identity());
+  EXPECT_EQ(up->Identity(), system_.folder_identities.OpenFolderAt("/")->Identity());
   EXPECT_TRUE(up->IsFileSystemRoot());
   EXPECT_FALSE(folder->IsFileSystemRoot());
   if (bound.mounted()) {
-    EXPECT_TRUE(system_.OpenFolderAt(temp_.Path("bound"))->IsFileSystemRoot());
+    EXPECT_TRUE(system_.folder_identities.OpenFolderAt(temp_.Path("bound"))->IsFileSystemRoot());
   }
 }
 
@@ -106,7 +108,7 @@ TEST_F(HostileTreeTest, TreesDeeperThanPathMaxAreDeleted) {
     const std::string cache = temp_.MakeFolder("cache");
     ASSERT_TRUE(MakeDeepTree(cache, std::string(c.name_length, 'd'), c.depth));
 
-    EXPECT_NO_THROW(system_.DeleteFolderTree(cache, {})) << c.depth;
+    EXPECT_NO_THROW(system_.folder_trees.DeleteFolderTree(cache, {})) << c.depth;
     EXPECT_FALSE(fs::exists(cache)) << c.depth;
   }
 }
@@ -162,7 +164,7 @@ TEST_F(HostileTreeTest, FoldersSwappedForLinksDuringTheWalkAreNeverFollowed) {
       }
     });
     try {
-      system_.DeleteFolderTree(cache, {});
+      system_.folder_trees.DeleteFolderTree(cache, {});
     } catch (const errors::Error&) {
       // Items that changed under the walk may stay; nothing outside may go.
     }

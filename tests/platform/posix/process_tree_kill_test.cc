@@ -98,7 +98,7 @@ TEST(ProcessTreeKillTest, EndsEveryShapeOfTreeCompletely) {
       {"ends-by-itself", false, /*game_ends=*/true},
   };
   const MainThread main_thread;  // a child subreaper, as the launcher is
-  Processes& processes = SystemPlatform();
+  Processes& processes = SystemPlatform().processes;
   TempFolder temp;
   for (const Case& c : cases) {
     const std::string ready = temp.Path(std::string(c.shape) + ".ready");
