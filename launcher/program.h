@@ -75,14 +75,62 @@ class Program {
   // Where the cache folder comes from, as far as its deletion must know.
   struct CacheLocation {
     std::string folder;
-    bool packaged = false;
     // Desktop with a relative CacheFolderPath: the base folder it was joined
     // to ("" when the platform gave none).
     std::optional<std::string> base_of_relative_path;
   };
 
+  // Stops the guard's watch when Main returns, however it returns.
+  struct StopGuardOnReturn {
+    Program& program;
+    ~StopGuardOnReturn();
+  };
+
+  // The steps of the road, in the order Main takes them. A check that fails
+  // prints its message and returns false, and the run is over.
+
+  // Whether a file is at ManifestPath.
+  bool ManifestIsThere();
+  // The manifest at ManifestPath; one that is JSON null is an error.
+  std::shared_ptr<ZemraManifest> ReadGameManifest();
+  // The application's local cache folder when the launcher is packaged,
+  // else the one the manifest names (GetCacheFolder).
+  CacheLocation ResolveCacheFolder(const ZemraManifest& manifest);
+  // Whether a folder is at the cache folder.
+  bool CacheIsReady(const std::string& cache_folder);
+  // Fills GameStartInfo: the executable path and the argument string.
+  // Returns the save folder that the arguments name, "" for none.
+  std::string BuildGameStart(const ZemraManifest& manifest, const std::string& cache_folder);
+  // Whether a file is at the executable path.
+  bool ExecutableIsThere();
+  // When the manifest asks for the clean-up: what it will check the cache
+  // folder against, after refusing now, before the game starts, a cache
+  // folder that it would refuse to delete. Nothing when the cache is kept.
+  std::optional<CacheDeletionCheck> PrepareCacheClearing(const ZemraManifest& manifest,
+                                                         const CacheLocation& cache,
+                                                         const std::string& save_folder);
+  // When the manifest keeps the cache or asks for strict integrity: reads the
+  // catalog and starts watching, before the game starts.
+  void SetUpCacheGuard(const ZemraManifest& manifest, const std::string& cache_folder);
+  // Starts the game and waits for it to end; its exit status is not read.
+  void StartGameAndWait();
+  // Stops the guard's watch and raises what its handler could not. Before the
+  // clean-up, so that a file the guard holds open for hashing never stands
+  // in the deletion's way.
+  void StopCacheGuard();
+  // Deletes the cache folder, checking it once more as the deletion opens it.
+  void ClearCache(const CacheDeletionCheck& check);
+
+  // The pieces of the steps above.
   CacheLocation LocateDesktopCache(const ZemraManifest& manifest);
   std::string BaseFolderFor(std::int32_t cache_folder_base);
+  // The folder UserData below the save base: the application's local folder
+  // when packaged, else the launcher's base folder.
+  std::string SaveFolder();
+  // The game's argument string: the GameData folder, ExtraArgs, the save
+  // folder (when there is one), and who started the game.
+  std::string GameArguments(const ZemraManifest::BootConfig& boot, const std::string& cache_folder,
+                            const std::string& save_folder);
   // What the clean-up checks the cache folder against (launcher/cache_clearing.h).
   CacheDeletionCheck CacheDeletionCheckFor(const CacheLocation& cache,
                                            const std::string& save_folder);
