@@ -149,15 +149,18 @@ class Walk {
   bool Vanished(const std::string& name) {
     try {
       if (!primitives_.Lists(name)) return true;
-      throw errors::Error(errors::ErrorKind::kFileNotFound,
-                          "cannot delete '" + primitives_.PathOf(name) +
-                              "': the system reports it missing while its folder still lists it");
     } catch (const errors::Error&) {
       Keep(std::current_exception());
       return false;
     }
+    Keep(std::make_exception_ptr(
+        errors::Error(errors::ErrorKind::kFileNotFound,
+                      "cannot delete '" + primitives_.PathOf(name) +
+                          "': the system reports it missing while its folder still lists it")));
+    return false;
   }
 
+  // Keeps the first failure, as it was raised (an Error of any subclass).
   void Keep(std::exception_ptr failure) {
     if (!first_failure_) first_failure_ = std::move(failure);
   }

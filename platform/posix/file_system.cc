@@ -14,11 +14,12 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/error.h"
-#include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 
 namespace platform {
@@ -60,37 +61,33 @@ bool IsFolder(const std::string& path) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixInputFile() override { ::close(fd_); }
-  PosixInputFile(const PosixInputFile&) = delete;
-  PosixInputFile& operator=(const PosixInputFile&) = delete;
+  PosixInputFile(posix::Descriptor fd, std::string path)
+      : fd_(std::move(fd)), path_(std::move(path)) {}
 
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
     for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
+      const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) posix::ThrowErrno(errno, "cannot read '" + path_ + "'");
     }
   }
 
  private:
-  int fd_;
-  std::string path_;
+  const posix::Descriptor fd_;
+  const std::string path_;
 };
 
-// Opens `path` for reading under a shared lock; the descriptor is closed
-// again on every failure.
+// Opens `path` for reading under a shared lock.
 std::unique_ptr<InputFile> OpenShared(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) ThrowOpenError(errno, path);
-  auto file = std::make_unique<PosixInputFile>(fd, path);
+  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) ThrowOpenError(errno, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowOpenError(errno, path);
+  if (::fstat(fd.get(), &st) != 0) ThrowOpenError(errno, path);
   if (S_ISDIR(st.st_mode)) ThrowOpenError(EISDIR, path);
-  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  while (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
     if (errno != EINTR) ThrowOpenError(errno, path);
   }
-  return file;
+  return std::make_unique<PosixInputFile>(std::move(fd), path);
 }
 
 std::string CurrentFolder() {

@@ -58,6 +58,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/executable_image.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/posix/spawn_arguments.h"
 #include "platform/process_tree.h"
 #include "platform/processes.h"
@@ -106,10 +107,9 @@ std::optional<ProcStat> ReadProcStat(pid_t id) {
 // Calls `found` with each number that names a process or thread in `folder`
 // (a folder of /proc). False, with errno set, when the folder cannot be read.
 bool ForEachId(const std::string& folder, const std::function<void(pid_t)>& found) {
-  DIR* const listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return false;
-  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
-  while (const dirent* entry = ::readdir(listing)) {
+  const posix::FolderListing listing = posix::OpenListing(folder);
+  if (!listing) return false;
+  while (const dirent* entry = ::readdir(listing.get())) {
     char* end = nullptr;
     const long id = std::strtol(entry->d_name, &end, 10);
     if (end != entry->d_name && *end == '\0') found(static_cast<pid_t>(id));

@@ -26,6 +26,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/folder_identity.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/system_parts.h"
 
 namespace platform {
@@ -38,10 +39,6 @@ using posix::StatusAt;
 using posix::ThrowErrno;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 class PosixTreePrimitives final : public TreePrimitives {
  public:
@@ -207,14 +204,10 @@ class PosixTreePrimitives final : public TreePrimitives {
   void ForEachName(Visit visit) {
     const std::string path = PathOf("");
     // A descriptor of its own: the listing's position is not the current one's.
-    const int fd = ::openat(current_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, "cannot list '" + path + "'");
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-      const int err = errno;
-      ::close(fd);
-      ThrowErrno(err, "cannot list '" + path + "'");
-    }
+    Descriptor fd(::openat(current_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) ThrowErrno(errno, "cannot list '" + path + "'");
+    const posix::FolderListing dir = posix::ListingOf(fd);
+    if (!dir) ThrowErrno(errno, "cannot list '" + path + "'");
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(dir.get());

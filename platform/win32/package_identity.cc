@@ -38,9 +38,19 @@ using PackageFullNameFunction = LONG(WINAPI*)(UINT32*, PWSTR);
                       static_cast<std::int64_t>(result));
 }
 
+// A zero-filled block from the COM task allocator, which it owns from the
+// moment it is allocated.
 class TaskMemoryTextBlock final : public TextBlock {
  public:
-  TaskMemoryTextBlock(wchar_t* units, std::size_t size) : units_(units), size_(size) {}
+  explicit TaskMemoryTextBlock(std::size_t units)
+      : units_(static_cast<wchar_t*>(::CoTaskMemAlloc(units * sizeof(wchar_t)))), size_(units) {
+    if (units_ == nullptr) {
+      throw errors::Error(
+          errors::ErrorKind::kOutOfMemory,
+          "cannot allocate a text block of " + std::to_string(units) + " code units");
+    }
+    std::memset(units_, 0, units * sizeof(wchar_t));
+  }
   ~TaskMemoryTextBlock() override {
     // The thread's last error is what the package function left; freeing the
     // block must not change it.
@@ -55,8 +65,8 @@ class TaskMemoryTextBlock final : public TextBlock {
   std::size_t Size() const override { return size_; }
 
  private:
-  wchar_t* units_;
-  std::size_t size_;
+  wchar_t* const units_;
+  const std::size_t size_;
 };
 
 // The Windows Runtime's entry points, from combase.dll.
@@ -126,15 +136,7 @@ class Win32PackageIdentity final : public PackageIdentity {
       throw errors::Error(errors::ErrorKind::kOutOfMemory,
                           "a text block of " + std::to_string(units) + " code units is too large");
     }
-    const std::size_t bytes = units * sizeof(wchar_t);
-    void* memory = ::CoTaskMemAlloc(bytes);
-    if (memory == nullptr) {
-      throw errors::Error(
-          errors::ErrorKind::kOutOfMemory,
-          "cannot allocate a text block of " + std::to_string(units) + " code units");
-    }
-    std::memset(memory, 0, bytes);
-    return std::make_unique<TaskMemoryTextBlock>(static_cast<wchar_t*>(memory), units);
+    return std::make_unique<TaskMemoryTextBlock>(units);
   }
 
   std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override {

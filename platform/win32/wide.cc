@@ -1,5 +1,8 @@
 #include "platform/win32/wide.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "errors/error.h"
@@ -31,13 +34,17 @@ std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.s
 
 namespace {
 
+struct FreeLocal {
+  void operator()(wchar_t* memory) const { ::LocalFree(memory); }
+};
+
 std::string Describe(DWORD code) {
-  wchar_t* buffer = nullptr;
+  wchar_t* allocated = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length ? Narrow(buffer, length) : "error " + std::to_string(code);
-  if (buffer) ::LocalFree(buffer);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&allocated), 0, nullptr);
+  const std::unique_ptr<wchar_t, FreeLocal> buffer(allocated);
+  std::string text = length ? Narrow(buffer.get(), length) : "error " + std::to_string(code);
   while (!text.empty() &&
          (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
@@ -87,16 +94,21 @@ std::string DisplayPath(const std::wstring& path) {
   return Narrow(path);
 }
 
-std::wstring FullPathName(const std::wstring& path) {
+std::optional<std::wstring> TryFullPathName(const std::wstring& path) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
         ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0)
-      ThrowWin32Error(::GetLastError(), "cannot make a full path of '" + Narrow(path) + "'");
+    if (length == 0) return std::nullopt;
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length);
   }
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+  std::optional<std::wstring> full = TryFullPathName(path);
+  if (!full) ThrowWin32Error(::GetLastError(), "cannot make a full path of '" + Narrow(path) + "'");
+  return std::move(*full);
 }
 
 std::wstring FolderFullPath(const std::string& path) {

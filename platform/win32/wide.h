@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "errors/error.h"
@@ -35,7 +36,11 @@ std::wstring ExtendedPath(const std::wstring& full_path);
 // The path as people write it: `path` without a "\\?\" prefix.
 std::string DisplayPath(const std::wstring& path);
 
-// GetFullPathNameW, with its buffer sized as the call asks.
+// GetFullPathNameW, with its buffer sized as the call asks; nothing, with the
+// error in GetLastError, when the system cannot make the path full.
+std::optional<std::wstring> TryFullPathName(const std::wstring& path);
+
+// The same, raising an Error naming `path` where nothing would be given.
 std::wstring FullPathName(const std::wstring& path);
 
 // The full path of the folder `path` names (WidePath, then FullPathName),

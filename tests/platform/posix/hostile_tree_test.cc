@@ -22,6 +22,7 @@
 
 #include "errors/error.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 #include "tests/support/bind_mount.h"
 #include "tests/support/deep_tree.h"
 #include "tests/support/error_kind.h"
@@ -32,6 +33,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::Descriptor;
 using testing::support::BindMount;
 using testing::support::ErrorOf;
 using testing::support::MakeDeepTree;
@@ -189,27 +191,25 @@ TEST_F(HostileTreeTest, AFolderMovedOutWhileItIsEmptiedStopsTheWalk) {
   }
   const std::string big = temp_.MakeFolder("cache/big");
   for (int i = 0; i < 20000; ++i) {
-    const int file = ::openat(AT_FDCWD, (big + "/f" + std::to_string(i)).c_str(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ::close(file);
+    const Descriptor file(::openat(AT_FDCWD, (big + "/f" + std::to_string(i)).c_str(),
+                                   O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
   }
   const std::map<std::string, std::string> elsewhere_before = Snapshot(elsewhere);
 
-  const int inotify = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(inotify, 0);
-  ASSERT_GE(::inotify_add_watch(inotify, big.c_str(), IN_DELETE), 0);
+  const Descriptor inotify(::inotify_init1(IN_CLOEXEC));
+  ASSERT_TRUE(inotify.valid());
+  ASSERT_GE(::inotify_add_watch(inotify.get(), big.c_str(), IN_DELETE), 0);
   std::atomic<bool> moved{false};
   std::thread second_actor([&] {
     alignas(inotify_event) char buffer[4096];
-    if (::read(inotify, buffer, sizeof buffer) > 0) {
+    if (::read(inotify.get(), buffer, sizeof buffer) > 0) {
       moved = ::rename(big.c_str(), (elsewhere + "/big").c_str()) == 0;
     }
   });
 
   const errors::Error error = DeletionError(cache);
   second_actor.join();
-  ::close(inotify);
   ASSERT_TRUE(moved) << "the walk emptied the folder before it could be moved";
   EXPECT_EQ(error.kind(), errors::ErrorKind::kInvalidOperation) << error.what();
   EXPECT_NE(std::string(error.what()).find("moved out"), std::string::npos) << error.what();

@@ -17,6 +17,7 @@
 
 #include "errors/error.h"
 #include "platform/platform.h"
+#include "platform/win32/handle.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/host_links.h"
 #include "tests/support/literal_path.h"
@@ -36,10 +37,10 @@ using testing::support::TempFolder;
 using testing::support::Utf8;
 
 void WriteLiteral(const fs::path& path) {
-  const HANDLE file = ::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
-  ::CloseHandle(file);
+  const platform::win32::UniqueHandle file(::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0,
+                                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                         nullptr));
+  ASSERT_TRUE(file.valid()) << Utf8(path);
 }
 
 void MakeLiteralFolder(const fs::path& path) {
