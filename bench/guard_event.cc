@@ -1,5 +1,5 @@
 // The cost of one change that the cache guard handles, against a catalog of
-// 100 000 entries, on the in-memory platform (so the file system's own time
+// 100 000 entries, on the in-memory doubles (so the file system's own time
 // stays out): a name seen for the first time that selects no entry (the whole
 // catalog is searched), the same name again (remembered), a name that
 // selects the last entry and is hashed, and the same name again right after,
@@ -16,13 +16,21 @@
 #include "launcher/cache_guard.h"
 #include "launcher/game_handoff.h"
 #include "manifest/file_hasher.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/change_watching.h"
+#include "platform/fake/file_system.h"
+#include "platform/fake/file_tree.h"
+#include "platform/fake/process.h"
 
 namespace {
 
 using launcher::CacheGuard;
 using launcher::GameHandoff;
-using platform::fake::FakePlatform;
+using platform::fake::CallLog;
+using platform::fake::FakeChangeWatching;
+using platform::fake::FakeFileSystem;
+using platform::fake::FakeFileTree;
+using platform::fake::FakeProcesses;
 
 constexpr char kCache[] = R"(C:\Cache)";
 constexpr int kEntries = 100000;
@@ -41,21 +49,25 @@ std::string Compress(const std::string& text) {
 // "www/last/target.js", whose file is in the cache and intact.
 struct Guarded {
   Guarded() {
-    platform.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
+    tree.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
     const std::string hash = Pellmor::TessaryCommon::FileHasher::ComputeFileHash(
-        std::string(kCache) + R"(\www\last\target.js)", platform);
+        std::string(kCache) + R"(\www\last\target.js)", files);
     std::string catalog = R"({"catalog": [)";
     for (int i = 0; i < kEntries - 1; ++i) {
       catalog += R"({"fileName": "www/data/file)" + std::to_string(i) + R"(.js", "fileHash": ")" +
                  hash + R"("}, )";
     }
     catalog += R"({"fileName": "www/last/target.js", "fileHash": ")" + hash + R"("}]})";
-    platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)", Compress(catalog));
-    guard = std::make_unique<CacheGuard>(platform, platform, game, kCache);
+    tree.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)", Compress(catalog));
+    guard = std::make_unique<CacheGuard>(files, watching, game, kCache);
   }
 
-  FakePlatform platform;
-  GameHandoff game{platform};
+  CallLog log;
+  FakeFileTree tree;
+  FakeFileSystem files{tree, log};
+  FakeChangeWatching watching{tree, log};
+  FakeProcesses processes{log};
+  GameHandoff game{processes};
   std::unique_ptr<CacheGuard> guard;
 };
 
@@ -71,14 +83,14 @@ void BM_FirstLookUp(benchmark::State& state) {
     state.PauseTiming();
     const std::string change = R"(www\other\missing)" + std::to_string(name++) + ".js";
     state.ResumeTiming();
-    guarded.platform.RaiseChange(change);
+    guarded.watching.RaiseChange(change);
   }
 }
 
 void BM_NoEntrySelected(benchmark::State& state) {
   Guarded& guarded = Shared();
-  guarded.platform.RaiseChange(R"(www\other\missing.js)");
-  for (auto _ : state) guarded.platform.RaiseChange(R"(www\other\missing.js)");
+  guarded.watching.RaiseChange(R"(www\other\missing.js)");
+  for (auto _ : state) guarded.watching.RaiseChange(R"(www\other\missing.js)");
 }
 
 void BM_LastEntryHashed(benchmark::State& state) {
@@ -86,18 +98,18 @@ void BM_LastEntryHashed(benchmark::State& state) {
   const std::string file = std::string(kCache) + R"(\www\last\target.js)";
   for (auto _ : state) {
     state.PauseTiming();
-    guarded.platform.AddFile(file, kContent);  // a new version: no echo
+    guarded.tree.AddFile(file, kContent);  // a new version: no echo
     state.ResumeTiming();
-    guarded.platform.RaiseChange(R"(www\last\target.js)");
+    guarded.watching.RaiseChange(R"(www\last\target.js)");
   }
   if (guarded.guard->IntegrityFailed()) state.SkipWithError("the file was found changed");
 }
 
 void BM_LastEntryEcho(benchmark::State& state) {
   Guarded& guarded = Shared();
-  guarded.platform.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
-  guarded.platform.RaiseChange(R"(www\last\target.js)");  // found intact
-  for (auto _ : state) guarded.platform.RaiseChange(R"(www\last\target.js)");
+  guarded.tree.AddFile(std::string(kCache) + R"(\www\last\target.js)", kContent);
+  guarded.watching.RaiseChange(R"(www\last\target.js)");  // found intact
+  for (auto _ : state) guarded.watching.RaiseChange(R"(www\last\target.js)");
 }
 
 BENCHMARK(BM_FirstLookUp)->Unit(benchmark::kMicrosecond);

@@ -28,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/descriptor.h"
+#include "platform/posix/folder_listing.h"
+
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
@@ -38,11 +41,10 @@ std::string Value(const std::string& argument, const std::string& key) {
 
 // Reads the file whole in reads of `block` bytes; the bytes read.
 std::uint64_t ReadWhole(const std::string& path, std::vector<char>& block) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const platform::posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return 0;
   std::uint64_t total = 0;
-  for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += n;
-  ::close(fd);
+  for (ssize_t n; (n = ::read(fd.get(), block.data(), block.size())) > 0;) total += n;
   return total;
 }
 
@@ -95,11 +97,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;  // of the flood
   if (!flood.empty()) {
     const std::string folder = game_data + "/" + flood;
-    if (DIR* listing = ::opendir(folder.c_str())) {
-      while (const dirent* entry = ::readdir(listing)) {
+    if (const platform::posix::FolderListing listing = platform::posix::OpenListing(folder)) {
+      while (const dirent* entry = ::readdir(listing.get())) {
         if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
       }
-      ::closedir(listing);
     }
     for (int t = 0; t < 8; ++t) {
       readers.emplace_back([&, t] {

@@ -148,7 +148,7 @@ void Finding(const std::string& what) {
 }
 
 void CheckErrorKind(Document document, const Outcome& outcome,
-                    std::initializer_list<platform::ErrorKind> allowed) {
+                    std::initializer_list<errors::ErrorKind> allowed) {
   if (!outcome.error) {
     RecordOf(outcome.value);
     return;

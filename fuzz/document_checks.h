@@ -3,7 +3,7 @@
 
 // What the fuzz targets hold every read to. A broken rule is a finding: it
 // is printed and the process aborts, so that libFuzzer keeps the input.
-// Only platform::Error is ever caught; any other exception leaves the target
+// Only errors::Error is ever caught; any other exception leaves the target
 // and ends the process at the point where it was thrown, which libFuzzer
 // reports as a crash with that stack.
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "errors/error.h"
 #include "manifest/mapped_value.h"
 #include "manifest/type_mapping.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon::fuzzing {
 
@@ -29,19 +29,19 @@ const TypeMapping& RootMapping(Document document);
 // What one read gave: a record (absent for a document that is JSON null) or
 // the kind of the error it raised.
 struct Outcome {
-  std::optional<platform::ErrorKind> error;
+  std::optional<errors::ErrorKind> error;
   std::string message;  // the error's message
   MappedValue value;    // a std::shared_ptr<Record> when there is no error
 };
 
-// Runs `read`, which returns the record, keeping a platform::Error as the
+// Runs `read`, which returns the record, keeping a errors::Error as the
 // outcome. Anything else thrown passes through.
 template <class Read>
 Outcome Capture(Read read) {
   Outcome outcome;
   try {
     outcome.value = std::shared_ptr<Record>(read());
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     outcome.error = error.kind();
     outcome.message = error.what();
   }
@@ -60,7 +60,7 @@ const Record* RecordOf(const MappedValue& value);
 
 // A finding unless the outcome is a record or an error of one of `allowed`.
 void CheckErrorKind(Document document, const Outcome& outcome,
-                    std::initializer_list<platform::ErrorKind> allowed);
+                    std::initializer_list<errors::ErrorKind> allowed);
 
 // Where two values read with `mapping` first differ, member by member and
 // lists element by element (by content, not by identity); nothing when they

@@ -27,7 +27,7 @@
 namespace Pellmor::TessaryCommon::fuzzing {
 namespace {
 
-using platform::ErrorKind;
+using errors::ErrorKind;
 
 constexpr char kManifestPath[] = R"(C:\Title\GameConfig.qxcf)";
 constexpr char kCacheFolder[] = R"(C:\Cache)";

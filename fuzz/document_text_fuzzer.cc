@@ -42,10 +42,10 @@ void CheckText(Document document, const std::string& content) {
   if (DecodeUtf8(text) != text) Finding("decoded text still holds invalid UTF-8");
 
   const Outcome outcome = ReadText(document, text);
-  CheckErrorKind(document, outcome, {platform::ErrorKind::kJson, platform::ErrorKind::kTooLarge});
+  CheckErrorKind(document, outcome, {errors::ErrorKind::kJson, errors::ErrorKind::kTooLarge});
   CheckSameOutcome(document, ReadTextByModel(document, text), outcome,
                    "read by the model and by the reader", "\n  text:     " + text);
-  if (outcome.error == platform::ErrorKind::kJson) CheckErrorPosition(outcome, text);
+  if (outcome.error == errors::ErrorKind::kJson) CheckErrorPosition(outcome, text);
   if (outcome.error) return;
   const bool absent = RecordOf(outcome.value) == nullptr;
   if (absent != IsJsonNull(text)) {

@@ -272,7 +272,7 @@ MappedValue ReadValue(const Node& value, const TypeMapping& mapping) {
 Outcome ReadTextByModel(Document document, std::string_view text) {
   return Capture([&]() -> std::shared_ptr<Record> {
     const auto fail = [](const std::string& what) -> std::shared_ptr<Record> {
-      throw platform::Error(platform::ErrorKind::kJson, "model: " + what);
+      throw errors::Error(errors::ErrorKind::kJson, "model: " + what);
     };
     // The tokenizer passes over a leading byte-order mark and stops at a NUL
     // character; neither is JSON text.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace launcher {
 namespace {
@@ -14,8 +14,8 @@ using platform::OpenFolder;
 constexpr int kMaxDepth = 1 << 16;
 
 [[noreturn]] void Refuse(const CacheDeletionCheck& check, const std::string& reason) {
-  throw platform::Error(
-      platform::ErrorKind::kInvalidOperation,
+  throw errors::Error(
+      errors::ErrorKind::kInvalidOperation,
       "refusing to delete the cache folder '" + check.cache_folder + "': " + reason);
 }
 
@@ -26,8 +26,8 @@ bool HasAncestor(OpenFolder& folder, const platform::FolderIdentity& wanted, boo
   std::unique_ptr<OpenFolder> parent = folder.OpenParent();
   for (int depth = 0; parent; ++depth) {
     if (depth == kMaxDepth) {
-      throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                            "the folders that hold the cache folder nest without end");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "the folders that hold the cache folder nest without end");
     }
     if (parent->Identity() == wanted) return true;
     parent = parent->OpenParent();

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/folder_identity.h"
+#include "platform/folder_trees.h"
+#include "platform/folders.h"
 
 namespace launcher {
 

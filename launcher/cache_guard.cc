@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/file_hasher.h"
 #include "manifest/manifest_reader.h"
-#include "platform/error.h"
 
 namespace launcher {
 namespace {
@@ -88,7 +88,7 @@ void CacheGuard::OnChanged(const platform::ChangeEvent& event) {
     std::string hash;
     try {
       hash = FileHasher::ComputeFileHash(event.full_path, files_);
-    } catch (const platform::Error&) {
+    } catch (const errors::Error&) {
       // Held by a writer, or gone meanwhile: nothing can be said about its
       // content, and the event is dropped.
       return;

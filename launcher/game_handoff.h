@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/processes.h"
 
 namespace launcher {
 

@@ -11,6 +11,8 @@
 
 #include "launcher/program.h"
 #include "launcher/unhandled_error.h"
+#include "manifest/number_format.h"
+#include "platform/locale.h"
 #include "platform/main_thread.h"
 #include "platform/platform.h"
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
   std::set_terminate(EndOnTerminate);
   try {
     const platform::MainThread main_thread;
+    // Text forms of records write a negative number as the user's settings do.
+    Pellmor::TessaryCommon::SetNegativeSign(platform::NegativeSign());
     launcher::Program program(platform::SystemPlatform());
     program.Main(std::vector<std::string>(argv + 1, argv + argc));
   } catch (...) {

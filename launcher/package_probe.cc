@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace launcher::AppIdentity {
 namespace {
@@ -26,9 +26,9 @@ constexpr std::size_t kBlockExtraUnits = 2;
 struct TextBuffer {
   explicit TextBuffer(std::int32_t requested_capacity) {
     if (requested_capacity < 0) {
-      throw platform::Error(platform::ErrorKind::kArgument,
-                            "the package function left a negative length (" +
-                                std::to_string(requested_capacity) + ")");
+      throw errors::Error(errors::ErrorKind::kArgument,
+                          "the package function left a negative length (" +
+                              std::to_string(requested_capacity) + ")");
     }
     capacity = requested_capacity == 0 ? kCapacityForZero : requested_capacity;
   }
@@ -56,7 +56,7 @@ std::int32_t CallThroughBinding(platform::PackageIdentity& identity, std::uint32
 }  // namespace
 
 bool PackageProbe::IsLegacyWindows() const {
-  const platform::WindowsVersion version = platform_.SystemVersion();
+  const platform::WindowsVersion version = identity_.SystemVersion();
   const double v =
       static_cast<double>(version.minor) / kMinorDivisor + static_cast<double>(version.major);
   return v <= kLegacyThreshold;
@@ -68,15 +68,17 @@ bool PackageProbe::IsRunningPackaged() const {
   // the length of the package full name when there is one.
   std::uint32_t length = 0;
   TextBuffer first(0);
-  CallThroughBinding(platform_, length, first);  // only learns the length
+  CallThroughBinding(identity_, length, first);  // only learns the length
   TextBuffer second(static_cast<std::int32_t>(length));
-  return CallThroughBinding(platform_, length, second) != kNoPackageIdentity;
+  return CallThroughBinding(identity_, length, second) != kNoPackageIdentity;
 }
 
-std::string LocalCacheFolderPath(platform::Platform& platform) {
-  return platform.LocalCacheFolderPath();
+std::string LocalCacheFolderPath(platform::PackageIdentity& identity) {
+  return identity.LocalCacheFolderPath();
 }
 
-std::string LocalFolderPath(platform::Platform& platform) { return platform.LocalFolderPath(); }
+std::string LocalFolderPath(platform::PackageIdentity& identity) {
+  return identity.LocalFolderPath();
+}
 
 }  // namespace launcher::AppIdentity

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/package_identity.h"
 
 namespace launcher::AppIdentity {
 
@@ -16,7 +16,7 @@ namespace launcher::AppIdentity {
 // the process (the platform), not to a probe.
 class PackageProbe {
  public:
-  explicit PackageProbe(platform::Platform& platform) : platform_(platform) {}
+  explicit PackageProbe(platform::PackageIdentity& identity) : identity_(identity) {}
 
   // True when the process counts as packaged: on Windows newer than 6.1, the
   // second of two calls of GetCurrentPackageFullName returns anything but
@@ -30,14 +30,14 @@ class PackageProbe {
   bool IsLegacyWindows() const;
 
  private:
-  platform::Platform& platform_;
+  platform::PackageIdentity& identity_;
 };
 
 // The path of the packaged application's local cache folder and of its local
 // folder. Asked only when IsRunningPackaged() is true; raise an Error when
 // the platform cannot give them.
-std::string LocalCacheFolderPath(platform::Platform& platform);
-std::string LocalFolderPath(platform::Platform& platform);
+std::string LocalCacheFolderPath(platform::PackageIdentity& identity);
+std::string LocalFolderPath(platform::PackageIdentity& identity);
 
 }  // namespace launcher::AppIdentity
 

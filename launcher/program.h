@@ -27,7 +27,7 @@ struct GameStart {
 };
 
 // The launcher: its run state and the launch road. One Program runs per
-// process (launcher/main.cc); tests run it on a fake platform.
+// process (launcher/main.cc); tests run it on the in-memory doubles.
 class Program {
  public:
   // The three lines the launcher prints on the paths where it cannot start
@@ -39,7 +39,7 @@ class Program {
   static constexpr std::string_view kExecutableMissing =
       "The executable isn't present. Please re-install the game.";
 
-  explicit Program(platform::Platform& platform);
+  explicit Program(const platform::Platform& platform);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -75,26 +75,75 @@ class Program {
   // Where the cache folder comes from, as far as its deletion must know.
   struct CacheLocation {
     std::string folder;
-    bool packaged = false;
     // Desktop with a relative CacheFolderPath: the base folder it was joined
     // to ("" when the platform gave none).
     std::optional<std::string> base_of_relative_path;
   };
 
+  // Stops the guard's watch when Main returns, however it returns.
+  struct StopGuardOnReturn {
+    Program& program;
+    ~StopGuardOnReturn();
+  };
+
+  // The steps of the road, in the order Main takes them. A check that fails
+  // prints its message and returns false, and the run is over.
+
+  // Whether a file is at ManifestPath.
+  bool ManifestIsThere();
+  // The manifest at ManifestPath; one that is JSON null is an error.
+  std::shared_ptr<ZemraManifest> ReadGameManifest();
+  // The application's local cache folder when the launcher is packaged,
+  // else the one the manifest names (GetCacheFolder).
+  CacheLocation ResolveCacheFolder(const ZemraManifest& manifest);
+  // Whether a folder is at the cache folder.
+  bool CacheIsReady(const std::string& cache_folder);
+  // Fills GameStartInfo: the executable path and the argument string.
+  // Returns the save folder that the arguments name, "" for none.
+  std::string BuildGameStart(const ZemraManifest& manifest, const std::string& cache_folder);
+  // Whether a file is at the executable path.
+  bool ExecutableIsThere();
+  // When the manifest asks for the clean-up: what it will check the cache
+  // folder against, after refusing now, before the game starts, a cache
+  // folder that it would refuse to delete. Nothing when the cache is kept.
+  std::optional<CacheDeletionCheck> PrepareCacheClearing(const ZemraManifest& manifest,
+                                                         const CacheLocation& cache,
+                                                         const std::string& save_folder);
+  // When the manifest keeps the cache or asks for strict integrity: reads the
+  // catalog and starts watching, before the game starts.
+  void SetUpCacheGuard(const ZemraManifest& manifest, const std::string& cache_folder);
+  // Starts the game and waits for it to end; its exit status is not read.
+  void StartGameAndWait();
+  // Stops the guard's watch and raises what its handler could not. Before the
+  // clean-up, so that a file the guard holds open for hashing never stands
+  // in the deletion's way.
+  void StopCacheGuard();
+  // Deletes the cache folder, checking it once more as the deletion opens it.
+  void ClearCache(const CacheDeletionCheck& check);
+
+  // The pieces of the steps above.
   CacheLocation LocateDesktopCache(const ZemraManifest& manifest);
   std::string BaseFolderFor(std::int32_t cache_folder_base);
+  // The folder UserData below the save base: the application's local folder
+  // when packaged, else the launcher's base folder.
+  std::string SaveFolder();
+  // The game's argument string: the GameData folder, ExtraArgs, the save
+  // folder (when there is one), and who started the game.
+  std::string GameArguments(const ZemraManifest::BootConfig& boot, const std::string& cache_folder,
+                            const std::string& save_folder);
   // What the clean-up checks the cache folder against (launcher/cache_clearing.h).
   CacheDeletionCheck CacheDeletionCheckFor(const CacheLocation& cache,
                                            const std::string& save_folder);
 
-  platform::Platform& platform_;
+  // The interfaces, side by side; what they refer to outlives the program.
+  const platform::Platform platform_;
 
   std::string launcher_folder_;
   std::string game_root_folder_;
   std::string manifest_path_;
   GameStart game_start_info_;
   // The game, which the guard may end from its own thread.
-  GameHandoff game_process_{platform_};
+  GameHandoff game_process_{platform_.processes};
   // The guard with its catalog, watch and integrity flag; none without one.
   // Declared last, so that it is destroyed (stopped) first: it ends the game
   // through the handoff above.

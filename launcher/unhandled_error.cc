@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace launcher {
 namespace {
@@ -25,11 +25,11 @@ std::string DescribeUnhandledError(const std::exception_ptr& error) {
   if (!error) return "unhandled error: internal: the program was ended abnormally";
   try {
     std::rethrow_exception(error);
-  } catch (const platform::Error& e) {
-    kind = platform::ErrorKindName(e.kind());
+  } catch (const errors::Error& e) {
+    kind = errors::ErrorKindName(e.kind());
     message = e.what();
   } catch (const std::bad_alloc& e) {
-    kind = platform::ErrorKindName(platform::ErrorKind::kOutOfMemory);
+    kind = errors::ErrorKindName(errors::ErrorKind::kOutOfMemory);
     message = e.what();
   } catch (const std::exception& e) {
     kind = "internal";

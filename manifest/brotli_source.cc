@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace Pellmor::TessaryCommon {
 
@@ -21,7 +21,7 @@ BrotliSource::BrotliSource(std::unique_ptr<platform::InputFile> file)
       decoder_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
       input_(kInputPiece) {
   if (!decoder_) {
-    throw platform::Error(platform::ErrorKind::kOutOfMemory, "cannot create a Brotli decoder");
+    throw errors::Error(errors::ErrorKind::kOutOfMemory, "cannot create a Brotli decoder");
   }
 }
 
@@ -52,8 +52,8 @@ std::size_t BrotliSource::Read(std::uint8_t* buffer, std::size_t size) {
         break;
       case BROTLI_DECODER_RESULT_ERROR:
       default:
-        throw platform::Error(
-            platform::ErrorKind::kDecompression,
+        throw errors::Error(
+            errors::ErrorKind::kDecompression,
             std::string("the data is not valid Brotli data: ") +
                 BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder_.get())));
     }
@@ -86,9 +86,8 @@ ByteBuffer ReadAllDecompressed(BrotliSource& source, std::size_t limit) {
     content.Commit(read);
     if (read == 0) return content;
     if (content.size() > limit) {
-      throw platform::Error(
-          platform::ErrorKind::kTooLarge,
-          "the document decompresses to more than " + std::to_string(limit) + " bytes");
+      throw errors::Error(errors::ErrorKind::kTooLarge, "the document decompresses to more than " +
+                                                            std::to_string(limit) + " bytes");
     }
   }
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
@@ -55,7 +55,7 @@ std::string LowercaseHex(const std::array<std::uint8_t, BLAKE3_OUT_LEN>& digest)
 
 std::string FileHasher::ComputeFileHash(const std::string& path, platform::FileSystem& files) {
   if (path.empty()) {
-    throw platform::Error(platform::ErrorKind::kArgument, "the path of the file to hash is empty");
+    throw errors::Error(errors::ErrorKind::kArgument, "the path of the file to hash is empty");
   }
   // Declared in this order so that the hasher is released before the file is
   // closed, on the way out and on every failure.

@@ -10,7 +10,7 @@ namespace Pellmor::TessaryCommon {
 class FileHasher {
  public:
   // The BLAKE3-256 digest of the file's content as 64 lowercase hexadecimal
-  // digits. Raises a platform::Error of its kind on any failure.
+  // digits. Raises a errors::Error of its kind on any failure.
   static std::string ComputeFileHash(const std::string& path,
                                      platform::FileSystem& files = platform::SystemFileSystem());
 };

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error.h"
 #include "manifest/json_reading.h"
 #include "manifest/json_scanner.h"
 #include "manifest/json_writer.h"
 #include "manifest/mapped_value.h"
 #include "manifest/record_table.h"
 #include "manifest/type_mapping.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon::generated {
 
@@ -126,8 +126,8 @@ void SetMember(Object& object, MappedValue value) {
 // A positional record's members are fixed at construction. Its signature is
 // that of every write accessor.
 inline void RefuseInitOnly(Object&, MappedValue) {  // NOLINT(performance-unnecessary-value-param)
-  throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                        "Setting init-only properties is not supported in generated mappings.");
+  throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                      "Setting init-only properties is not supported in generated mappings.");
 }
 
 template <class R, std::size_t I>

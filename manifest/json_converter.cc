@@ -5,15 +5,15 @@
 #include <string>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/json_writer.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
 
 [[noreturn]] void ThrowWrongKind(const char* wanted, const JsonScalar& scalar) {
-  throw platform::Error(platform::ErrorKind::kJson,
-                        std::string("expected ") + wanted + ", found " + scalar.Describe());
+  throw errors::Error(errors::ErrorKind::kJson,
+                      std::string("expected ") + wanted + ", found " + scalar.Describe());
 }
 
 class BooleanConverterImpl final : public Converter {
@@ -36,13 +36,13 @@ class Int32ConverterImpl final : public Converter {
   MappedValue Read(JsonScalar& scalar, TypeIdentity) const override {
     if (scalar.kind != JsonScalar::Kind::kNumber) ThrowWrongKind("a 32-bit integer", scalar);
     if (!scalar.integral) {
-      throw platform::Error(platform::ErrorKind::kJson,
-                            "a 32-bit integer has no fraction and no exponent");
+      throw errors::Error(errors::ErrorKind::kJson,
+                          "a 32-bit integer has no fraction and no exponent");
     }
     if (!scalar.integer || *scalar.integer < std::numeric_limits<std::int32_t>::min() ||
         *scalar.integer > std::numeric_limits<std::int32_t>::max()) {
-      throw platform::Error(platform::ErrorKind::kJson,
-                            "the number is outside the range of a 32-bit integer");
+      throw errors::Error(errors::ErrorKind::kJson,
+                          "the number is outside the range of a 32-bit integer");
     }
     return static_cast<std::int32_t>(*scalar.integer);
   }
@@ -71,8 +71,8 @@ class StringConverterImpl final : public Converter {
 };
 
 [[noreturn]] void ThrowConvertsNothing(const ConverterFactory& factory) {
-  throw platform::Error(
-      platform::ErrorKind::kInvalidOperation,
+  throw errors::Error(
+      errors::ErrorKind::kInvalidOperation,
       "The converter factory '" + factory.TypeName() + "' cannot convert values itself.");
 }
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/json_converter.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
 
 [[noreturn]] void TooLarge(std::size_t limit, const char* what) {
-  throw platform::Error(platform::ErrorKind::kTooLarge,
-                        "the document holds more than " + std::to_string(limit) + " " + what);
+  throw errors::Error(errors::ErrorKind::kTooLarge,
+                      "the document holds more than " + std::to_string(limit) + " " + what);
 }
 
 std::string Where(DocumentReader::Place place) {
@@ -142,8 +142,8 @@ MappedValue DocumentReader::ReadScalar(const TypeMapping& mapping, Place place) 
   }
   try {
     return mapping.converter()->Read(scalar, mapping.type());
-  } catch (const platform::Error& error) {
-    if (error.kind() != platform::ErrorKind::kJson) throw;
+  } catch (const errors::Error& error) {
+    if (error.kind() != errors::ErrorKind::kJson) throw;
     FailAt(offset, place, error.what());
   }
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "errors/error.h"
 #include "manifest/utf8.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
@@ -79,8 +79,8 @@ JsonScanner::JsonScanner(std::string_view text, int max_depth)
       max_depth_(max_depth) {}
 
 void JsonScanner::Fail(std::size_t offset, const std::string& what) const {
-  throw platform::Error(platform::ErrorKind::kJson,
-                        "Invalid JSON at byte " + std::to_string(offset) + ": " + what);
+  throw errors::Error(errors::ErrorKind::kJson,
+                      "Invalid JSON at byte " + std::to_string(offset) + ": " + what);
 }
 
 std::string JsonScanner::DescribeAt(std::size_t offset) const {

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/json_converter.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
@@ -15,7 +15,7 @@ class CamelCaseNamingPolicy final : public NamingPolicy {
 };
 
 [[noreturn]] void ThrowInvalidOperation(const std::string& message) {
-  throw platform::Error(platform::ErrorKind::kInvalidOperation, message);
+  throw errors::Error(errors::ErrorKind::kInvalidOperation, message);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void JsonSettings::SetNamingPolicy(std::shared_ptr<const NamingPolicy> policy) {
 void JsonSettings::SetMaxDepth(int depth) {
   CheckUnlocked();
   if (depth < 1) {
-    throw platform::Error(platform::ErrorKind::kArgument, "The maximum depth must be positive.");
+    throw errors::Error(errors::ErrorKind::kArgument, "The maximum depth must be positive.");
   }
   max_depth_ = depth;
 }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "errors/error.h"
 #include "manifest/utf8.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
@@ -80,7 +80,7 @@ EncodedKey EncodedKey::Encode(std::string_view text) {
 JsonWriter::JsonWriter(int max_depth) : max_depth_(max_depth) {}
 
 void JsonWriter::Refuse(const std::string& what) const {
-  throw platform::Error(platform::ErrorKind::kInvalidOperation, "Cannot write JSON: " + what);
+  throw errors::Error(errors::ErrorKind::kInvalidOperation, "Cannot write JSON: " + what);
 }
 
 void JsonWriter::BeforeValue() {
@@ -138,9 +138,9 @@ void JsonWriter::WriteNullValue() {
 void JsonWriter::WriteStringValue(std::string_view text) {
   // A UTF-16 code unit takes at least one byte, so only long text needs counting.
   if (text.size() > kMaxStringLength && Utf16Length(text) > kMaxStringLength) {
-    throw platform::Error(platform::ErrorKind::kArgument,
-                          "The string of " + std::to_string(Utf16Length(text)) +
-                              " UTF-16 code units is too long to be written.");
+    throw errors::Error(errors::ErrorKind::kArgument,
+                        "The string of " + std::to_string(Utf16Length(text)) +
+                            " UTF-16 code units is too long to be written.");
   }
   BeforeValue();
   out_ += '"';

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/brotli_source.h"
 #include "manifest/file_list_serializer.h"
 #include "manifest/json_reading.h"
 #include "manifest/manifest_serializer.h"
 #include "manifest/utf8.h"
-#include "platform/error.h"
 #include "platform/paths.h"
 
 namespace Pellmor::TessaryCommon {
@@ -24,8 +24,7 @@ auto Reading(Read read) {
   try {
     return read();
   } catch (const std::bad_alloc&) {
-    throw platform::Error(platform::ErrorKind::kOutOfMemory,
-                          "not enough memory to read the document");
+    throw errors::Error(errors::ErrorKind::kOutOfMemory, "not enough memory to read the document");
   }
 }
 

@@ -10,7 +10,7 @@
 namespace Pellmor::TessaryCommon {
 
 // Reads the two Brotli-compressed JSON documents into records. Every failure
-// is raised as a platform::Error of its kind; nothing is caught here.
+// is raised as a errors::Error of its kind; nothing is caught here.
 class ManifestReader {
  public:
   // The game manifest at `path`. Null when the whole document is JSON null.

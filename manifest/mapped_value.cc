@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace Pellmor::TessaryCommon {
 
 void ThrowInvalidCast(const std::string& found, const std::string& wanted) {
-  throw platform::Error(platform::ErrorKind::kInvalidCast,
-                        "Unable to cast a value of type '" + found + "' to type '" + wanted + "'.");
+  throw errors::Error(errors::ErrorKind::kInvalidCast,
+                      "Unable to cast a value of type '" + found + "' to type '" + wanted + "'.");
 }
 
 std::string MappedValueKind(const MappedValue& value) {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/locale.h"
+#include "errors/error.h"
+#include "manifest/number_format.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
@@ -101,8 +101,8 @@ std::int32_t HashIdentity(const void* object) {
 
 TextNestingGuard::TextNestingGuard() {
   if (text_nesting >= kMaxTextNesting) {
-    throw platform::Error(platform::ErrorKind::kInsufficientStack,
-                          "Insufficient stack to continue the text form safely.");
+    throw errors::Error(errors::ErrorKind::kInsufficientStack,
+                        "Insufficient stack to continue the text form safely.");
   }
   ++text_nesting;
 }
@@ -110,9 +110,9 @@ TextNestingGuard::TextNestingGuard() {
 TextNestingGuard::~TextNestingGuard() { --text_nesting; }
 
 // The digits without grouping or leading zeros; a negative value after the
-// negative sign of the user's number format.
+// negative sign of the user's number format (manifest/number_format.h).
 void AppendInt(std::string& buffer, std::int32_t value) {
-  if (value < 0) buffer += platform::NegativeSign();
+  if (value < 0) buffer += NegativeSign();
   const std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;

@@ -3,16 +3,16 @@
 #include <string>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/json_converter.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 
 SerializerContext::SerializerContext(std::unique_ptr<JsonSettings> settings)
     : settings_(std::move(settings)) {
   if (settings_->locked()) {
-    throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                          "This settings object is locked and can no longer be changed.");
+    throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                        "This settings object is locked and can no longer be changed.");
   }
   settings_->SetSource(this);
   settings_->Lock();
@@ -62,9 +62,9 @@ std::shared_ptr<Converter> SerializerContext::MaterializeConverter(
   if (factory == nullptr) return converter;
   std::shared_ptr<Converter> made = factory->CreateConverter(type, settings);
   if (made == nullptr || dynamic_cast<const ConverterFactory*>(made.get()) != nullptr) {
-    throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                          "The converter '" + factory->TypeName() +
-                              "' cannot return null or a converter factory instance.");
+    throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                        "The converter '" + factory->TypeName() +
+                            "' cannot return null or a converter factory instance.");
   }
   return made;
 }

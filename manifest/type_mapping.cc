@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "errors/error.h"
 #include "manifest/json_converter.h"
-#include "platform/error.h"
 
 namespace Pellmor::TessaryCommon {
 
@@ -101,9 +101,9 @@ void TypeMapping::Complete() const {
       // Reading never calls a positional record's write accessors: every
       // member must be filled through an argument.
       if (kind_ == MappingKind::kPositionalRecord && bound[i].argument_ < 0) {
-        throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                              "The member '" + members[i].name + "' of '" + name_ +
-                                  "' has no construction argument.");
+        throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                            "The member '" + members[i].name + "' of '" + name_ +
+                                "' has no construction argument.");
       }
       bound[i].info_ = std::move(members[i]);
     }
@@ -142,8 +142,8 @@ void TypeMapping::Write(JsonWriter& writer, const MappedValue& value) const {
     return;
   }
   if (write_handler_ == nullptr || !settings_->WriteHandlersUsable()) {
-    throw platform::Error(platform::ErrorKind::kInvalidOperation,
-                          "The mapping of '" + name_ + "' has no writer usable with its settings.");
+    throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                        "The mapping of '" + name_ + "' has no writer usable with its settings.");
   }
   write_handler_(writer, value);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform {
 namespace {
@@ -153,8 +153,9 @@ std::string ProcessNameOf(PathStyle style, std::string_view image_path) {
 void RefuseNul(std::string_view path) {
   const std::size_t nul = path.find('\0');
   if (nul == std::string_view::npos) return;
-  throw Error(ErrorKind::kArgument, "the path that begins '" + std::string(path.substr(0, nul)) +
-                                        "' holds a NUL character");
+  throw errors::Error(
+      errors::ErrorKind::kArgument,
+      "the path that begins '" + std::string(path.substr(0, nul)) + "' holds a NUL character");
 }
 
 }  // namespace platform

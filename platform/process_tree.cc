@@ -38,9 +38,10 @@ void EndProcessTree(const std::function<TreePass()>& pass, const TreeEndingLimit
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       if (found.refused) throw *found.refused;
-      throw Error(ErrorKind::kPlatform,
-                  std::to_string(found.ending) + " processes of the tree still run " +
-                      std::to_string(limits.bound.count()) + " ms after they were told to end");
+      throw errors::Error(errors::ErrorKind::kPlatform, std::to_string(found.ending) +
+                                                            " processes of the tree still run " +
+                                                            std::to_string(limits.bound.count()) +
+                                                            " ms after they were told to end");
     }
     std::this_thread::sleep_for(limits.pause);
   }

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform {
 
@@ -59,7 +59,7 @@ struct TreePass {
   std::size_t ending = 0;
   // The first failure to end a running process of the tree: it could not be
   // reached, or it refused. Nothing when every running one was told to end.
-  std::optional<Error> refused;
+  std::optional<errors::Error> refused;
 };
 
 // How long a tree is worked on, and the pause between two passes.

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform {
 namespace {
@@ -49,7 +49,7 @@ class Walk {
       }
       try {
         primitives_.Leave();
-      } catch (const Error&) {
+      } catch (const errors::Error&) {
         // Where the walk would climb to is no longer the folder it came
         // from: nothing more is removed.
         Keep(std::current_exception());
@@ -73,7 +73,7 @@ class Walk {
     listed_ = true;
     try {
       return primitives_.List();
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
       listed_ = false;
       return {};
@@ -87,7 +87,7 @@ class Walk {
     std::optional<ItemKind> now;
     try {
       now = primitives_.Enter(name);
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
       parent_all_removed = false;
       return std::nullopt;
@@ -111,7 +111,7 @@ class Walk {
     try {
       if (primitives_.Remove(name, kind) == Removal::kGone) return Vanished(name);
       return true;
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
       return false;
     }
@@ -128,7 +128,7 @@ class Walk {
         // an item that stayed has its failure kept already.
         case Removal::kNotEmpty: return content_removed;
       }
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
     }
     return false;
@@ -138,7 +138,7 @@ class Walk {
     try {
       const Removal removal = primitives_.RemoveTop();
       if (removal == Removal::kNotEmpty && !content_removed) return;  // failure already kept
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
     }
   }
@@ -149,15 +149,18 @@ class Walk {
   bool Vanished(const std::string& name) {
     try {
       if (!primitives_.Lists(name)) return true;
-      throw Error(ErrorKind::kFileNotFound,
-                  "cannot delete '" + primitives_.PathOf(name) +
-                      "': the system reports it missing while its folder still lists it");
-    } catch (const Error&) {
+    } catch (const errors::Error&) {
       Keep(std::current_exception());
       return false;
     }
+    Keep(std::make_exception_ptr(
+        errors::Error(errors::ErrorKind::kFileNotFound,
+                      "cannot delete '" + primitives_.PathOf(name) +
+                          "': the system reports it missing while its folder still lists it")));
+    return false;
   }
 
+  // Keeps the first failure, as it was raised (an Error of any subclass).
   void Keep(std::exception_ptr failure) {
     if (!first_failure_) first_failure_ = std::move(failure);
   }
@@ -172,17 +175,18 @@ class Walk {
 void DeleteTree(TreePrimitives& primitives, const std::string& path, const FolderCheck& check) {
   const std::optional<ItemKind> top = primitives.OpenTop(path);
   if (!top) {
-    throw Error(ErrorKind::kPathNotFound,
-                "cannot delete '" + path + "': the folder does not exist");
+    throw errors::Error(errors::ErrorKind::kPathNotFound,
+                        "cannot delete '" + path + "': the folder does not exist");
   }
   if (*top == ItemKind::kFile) {
-    throw Error(ErrorKind::kPathNotFound, "cannot delete '" + path + "': it is not a folder");
+    throw errors::Error(errors::ErrorKind::kPathNotFound,
+                        "cannot delete '" + path + "': it is not a folder");
   }
   if (check) {
     const std::unique_ptr<OpenFolder> folder = primitives.TopFolder();
     if (!folder) {
-      throw Error(ErrorKind::kPathNotFound,
-                  "cannot delete '" + path + "': the link there leads to no folder");
+      throw errors::Error(errors::ErrorKind::kPathNotFound,
+                          "cannot delete '" + path + "': the link there leads to no folder");
     }
     check(*folder);
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/folder_identity.h"
-#include "platform/platform.h"
+#include "platform/folder_trees.h"
 
 namespace platform {
 

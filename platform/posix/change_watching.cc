@@ -48,10 +48,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/system_parts.h"
 
 namespace platform {
@@ -164,10 +165,9 @@ class InotifyWatch final : public ChangeWatch {
         continue;
       }
       folders_[watch] = folder;
-      DIR* const listing = ::opendir(path.c_str());
-      if (listing == nullptr) continue;
-      const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
-      while (const dirent* entry = ::readdir(listing)) {
+      const posix::FolderListing listing = posix::OpenListing(path);
+      if (!listing) continue;
+      while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (IsSubfolder(*entry, path + "/" + name)) {
@@ -176,7 +176,7 @@ class InotifyWatch final : public ChangeWatch {
         }
         struct stat st {};
         if (read != nullptr &&
-            ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(::dirfd(listing.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode) && Nanoseconds(st.st_atim) >= read_since) {
           read->Add(Below(folder, name));
         }

@@ -1,9 +1,10 @@
+#include "platform/console.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/posix/errno_error.h"
 #include "platform/system_parts.h"
 

@@ -26,6 +26,9 @@ class Descriptor {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
 
+  // Hands the descriptor to a new owner, which closes it from now on.
+  int Release() { return std::exchange(fd_, -1); }
+
  private:
   void Close() {
     if (fd_ >= 0) ::close(fd_);

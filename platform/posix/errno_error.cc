@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform::posix {
 namespace {
@@ -23,21 +23,21 @@ std::string ErrnoText(int err) {
   return text[0] != '\0' ? text : "error " + std::to_string(err);
 }
 
-Error ErrnoError(int err, const std::string& what) {
+errors::Error ErrnoError(int err, const std::string& what) {
   const std::string message = what + ": " + ErrnoText(err);
-  ErrorKind kind = ErrorKind::kPlatform;
+  errors::ErrorKind kind = errors::ErrorKind::kPlatform;
   switch (err) {
-    case ENOENT: kind = ErrorKind::kFileNotFound; break;
-    case ENOTDIR: kind = ErrorKind::kPathNotFound; break;
+    case ENOENT: kind = errors::ErrorKind::kFileNotFound; break;
+    case ENOTDIR: kind = errors::ErrorKind::kPathNotFound; break;
     case EACCES:
     case EPERM:
-    case EROFS: kind = ErrorKind::kAccessDenied; break;
+    case EROFS: kind = errors::ErrorKind::kAccessDenied; break;
     case EBUSY:
-    case ETXTBSY: kind = ErrorKind::kSharingViolation; break;
-    case ENOMEM: kind = ErrorKind::kOutOfMemory; break;
+    case ETXTBSY: kind = errors::ErrorKind::kSharingViolation; break;
+    case ENOMEM: kind = errors::ErrorKind::kOutOfMemory; break;
     default: break;
   }
-  return Error(kind, message, err);
+  return errors::Error(kind, message, err);
 }
 
 void ThrowErrno(int err, const std::string& what) { throw ErrnoError(err, what); }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform::posix {
 
@@ -12,7 +12,7 @@ std::string ErrnoText(int err);
 
 // An Error of the kind that matches `err`, with `what` and the system's
 // description of the error in its message.
-Error ErrnoError(int err, const std::string& what);
+errors::Error ErrnoError(int err, const std::string& what);
 
 // Raises ErrnoError(err, what).
 [[noreturn]] void ThrowErrno(int err, const std::string& what);

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 
@@ -31,7 +31,7 @@ std::unique_ptr<HeldFile> HoldForWriting(const std::string& path) {
   if (fd.get() < 0) posix::ThrowErrno(errno, "cannot open '" + path + "' for writing");
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      throw Error(ErrorKind::kSharingViolation, "'" + path + "' is in use", errno);
+      throw errors::Error(errors::ErrorKind::kSharingViolation, "'" + path + "' is in use", errno);
     }
     if (errno != EINTR) posix::ThrowErrno(errno, "cannot lock '" + path + "'");
   }

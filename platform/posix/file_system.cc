@@ -14,11 +14,12 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/file_system.h"
+#include "errors/error.h"
 #include "platform/paths.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 
 namespace platform {
@@ -43,12 +44,16 @@ bool IsFolder(const std::string& path) {
     case ENOENT:
       // Windows tells a missing file from a missing folder on the way.
       if (!IsFolder(ParentOf(path))) {
-        throw Error(ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err), err);
+        throw errors::Error(errors::ErrorKind::kPathNotFound, what + ": " + posix::ErrnoText(err),
+                            err);
       }
       break;
-    case EISDIR: throw Error(ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err), err);
+    case EISDIR:
+      throw errors::Error(errors::ErrorKind::kAccessDenied, what + ": " + posix::ErrnoText(err),
+                          err);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kSharingViolation, what + ": the file is in use by another open", err);
+      throw errors::Error(errors::ErrorKind::kSharingViolation,
+                          what + ": the file is in use by another open", err);
     default: break;
   }
   posix::ThrowErrno(err, what);
@@ -56,37 +61,33 @@ bool IsFolder(const std::string& path) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixInputFile() override { ::close(fd_); }
-  PosixInputFile(const PosixInputFile&) = delete;
-  PosixInputFile& operator=(const PosixInputFile&) = delete;
+  PosixInputFile(posix::Descriptor fd, std::string path)
+      : fd_(std::move(fd)), path_(std::move(path)) {}
 
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
     for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
+      const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) posix::ThrowErrno(errno, "cannot read '" + path_ + "'");
     }
   }
 
  private:
-  int fd_;
-  std::string path_;
+  const posix::Descriptor fd_;
+  const std::string path_;
 };
 
-// Opens `path` for reading under a shared lock; the descriptor is closed
-// again on every failure.
+// Opens `path` for reading under a shared lock.
 std::unique_ptr<InputFile> OpenShared(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) ThrowOpenError(errno, path);
-  auto file = std::make_unique<PosixInputFile>(fd, path);
+  posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.valid()) ThrowOpenError(errno, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowOpenError(errno, path);
+  if (::fstat(fd.get(), &st) != 0) ThrowOpenError(errno, path);
   if (S_ISDIR(st.st_mode)) ThrowOpenError(EISDIR, path);
-  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  while (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
     if (errno != EINTR) ThrowOpenError(errno, path);
   }
-  return file;
+  return std::make_unique<PosixInputFile>(std::move(fd), path);
 }
 
 std::string CurrentFolder() {
@@ -116,7 +117,7 @@ class PosixFileSystem final : public FileSystem {
   // are not followed. A trailing separator is kept.
   std::string FullPath(const std::string& path) override {
     RefuseNul(path);
-    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    if (path.empty()) throw errors::Error(errors::ErrorKind::kArgument, "the path is empty");
     const std::string absolute = path[0] == '/' ? path : CurrentFolder() + "/" + path;
     return CollapseDots(PathStyle::kPosix, absolute);
   }

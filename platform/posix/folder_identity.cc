@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/posix/errno_error.h"
 #include "platform/system_parts.h"
@@ -50,7 +50,8 @@ std::unique_ptr<PosixOpenFolder> PosixOpenFolder::Dotdot() const {
   const std::string parent_path = path_ + "/..";
   std::unique_ptr<PosixOpenFolder> parent = OpenFolderAt(folder_.get(), "..", parent_path);
   if (!parent) {
-    throw Error(ErrorKind::kPathNotFound, "cannot open '" + parent_path + "': it is gone");
+    throw errors::Error(errors::ErrorKind::kPathNotFound,
+                        "cannot open '" + parent_path + "': it is gone");
   }
   return parent;
 }
@@ -83,7 +84,8 @@ std::unique_ptr<PosixOpenFolder> ReopenFolder(int fd, const std::string& path) {
   Descriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!copy.valid()) ThrowErrno(errno, "cannot open the folder '" + path + "' again");
   const std::optional<ItemStatus> status = StatusAt(copy.get(), "", path);
-  if (!status) throw Error(ErrorKind::kPathNotFound, "cannot examine '" + path + "'");
+  if (!status)
+    throw errors::Error(errors::ErrorKind::kPathNotFound, "cannot examine '" + path + "'");
   return std::make_unique<PosixOpenFolder>(std::move(copy), *status, path);
 }
 

@@ -2,6 +2,8 @@
 // which play the part of the Windows application-data folders, and the XDG
 // user-directory rules (user-dirs.dirs), which give the user's own folders.
 
+#include "platform/folders.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/posix/executable_image.h"
 #include "platform/system_parts.h"
 

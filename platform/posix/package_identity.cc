@@ -1,13 +1,14 @@
 // Package identity on posix: the answers of a desktop program on Windows 10,
 // which has no package identity and so no application-data folders.
 
+#include "platform/package_identity.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/platform.h"
+#include "errors/error.h"
 #include "platform/system_parts.h"
 
 namespace platform {
@@ -30,9 +31,10 @@ class HeapTextBlock final : public TextBlock {
 };
 
 [[noreturn]] void ThrowNoApplicationData(const std::string& folder) {
-  throw Error(ErrorKind::kPlatform,
-              "cannot get the application's " + folder + ": the process has no package identity",
-              kNoPackageHresult);
+  throw errors::Error(
+      errors::ErrorKind::kPlatform,
+      "cannot get the application's " + folder + ": the process has no package identity",
+      kNoPackageHresult);
 }
 
 class PosixPackageIdentity final : public PackageIdentity {
@@ -48,7 +50,9 @@ class PosixPackageIdentity final : public PackageIdentity {
 
   std::int32_t CallPackageFunction(std::uint32_t* /*length: left as it is*/,
                                    TextBlock& /*block*/) override {
-    if (!bound_) throw Error(ErrorKind::kInvalidOperation, "the package function is not bound");
+    if (!bound_)
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "the package function is not bound");
     return kNoPackage;
   }
 

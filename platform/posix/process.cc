@@ -53,14 +53,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/executable_image.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/posix/spawn_arguments.h"
 #include "platform/process_tree.h"
+#include "platform/processes.h"
 #include "platform/system_parts.h"
 
 extern char** environ;
@@ -106,10 +107,9 @@ std::optional<ProcStat> ReadProcStat(pid_t id) {
 // Calls `found` with each number that names a process or thread in `folder`
 // (a folder of /proc). False, with errno set, when the folder cannot be read.
 bool ForEachId(const std::string& folder, const std::function<void(pid_t)>& found) {
-  DIR* const listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return false;
-  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
-  while (const dirent* entry = ::readdir(listing)) {
+  const posix::FolderListing listing = posix::OpenListing(folder);
+  if (!listing) return false;
+  while (const dirent* entry = ::readdir(listing.get())) {
     char* end = nullptr;
     const long id = std::strtol(entry->d_name, &end, 10);
     if (end != entry->d_name && *end == '\0') found(static_cast<pid_t>(id));
@@ -210,8 +210,9 @@ class PosixProcesses final : public Processes {
       try {
         std::thread([this] { Reap(); }).detach();
       } catch (const std::system_error& error) {
-        throw Error(ErrorKind::kPlatform,
-                    std::string("cannot start reaping the launcher's children: ") + error.what());
+        throw errors::Error(
+            errors::ErrorKind::kPlatform,
+            std::string("cannot start reaping the launcher's children: ") + error.what());
       }
       reaping_ = true;
     }
@@ -227,7 +228,8 @@ class PosixProcesses final : public Processes {
   void KillProcessTree(Process& process) override {
     auto* const root = dynamic_cast<PosixProcess*>(&process);
     if (root == nullptr) {
-      throw Error(ErrorKind::kInvalidCast, "the process was not started by this platform");
+      throw errors::Error(errors::ErrorKind::kInvalidCast,
+                          "the process was not started by this platform");
     }
     EndProcessTree([&] {
       const std::lock_guard lock(mutex_);
@@ -308,7 +310,7 @@ class PosixProcesses final : public Processes {
     };
     std::vector<Member> members;
     std::multimap<pid_t, pid_t> scanned;  // parent -> child, without children lists
-    const auto refuse = [&](Error error) {
+    const auto refuse = [&](errors::Error error) {
       if (!pass.refused) pass.refused = std::move(error);
     };
     const auto refused = [&](int err, pid_t id) {

@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
+#include "platform/folder_trees.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/folder_identity.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/system_parts.h"
 
 namespace platform {
@@ -39,10 +40,6 @@ using posix::ThrowErrno;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 class PosixTreePrimitives final : public TreePrimitives {
  public:
   std::optional<ItemKind> OpenTop(const std::string& path) override {
@@ -51,15 +48,15 @@ class PosixTreePrimitives final : public TreePrimitives {
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     const std::optional<std::string> parent = ParentFolder(PathStyle::kPosix, top);
     if (top.empty() || !parent) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "refusing to delete the root folder '" + path + "'");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "refusing to delete the root folder '" + path + "'");
     }
     top_path_ = top;
     current_path_ = top;
     top_name_ = std::string(FileNameOf(PathStyle::kPosix, top));
     if (top_name_ == "." || top_name_ == "..") {
-      throw Error(ErrorKind::kArgument,
-                  "cannot delete '" + path + "': it names no folder of its own");
+      throw errors::Error(errors::ErrorKind::kArgument,
+                          "cannot delete '" + path + "': it names no folder of its own");
     }
     top_parent_ = Descriptor(
         ::open(parent->empty() ? "." : parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -133,8 +130,9 @@ class PosixTreePrimitives final : public TreePrimitives {
       const std::optional<ItemStatus> status = Status(current_.get(), name);
       if (!status) return std::nullopt;
       if (status->IsFolder()) {
-        throw Error(ErrorKind::kInvalidOperation,
-                    "cannot delete '" + PathOf(name) + "': it keeps changing while it is deleted");
+        throw errors::Error(
+            errors::ErrorKind::kInvalidOperation,
+            "cannot delete '" + PathOf(name) + "': it keeps changing while it is deleted");
       }
       return KindOf(*status);
     }
@@ -153,9 +151,9 @@ class PosixTreePrimitives final : public TreePrimitives {
     if (!parent.valid()) ThrowErrno(errno, "cannot open the folder that holds '" + path + "'");
     const std::optional<ItemStatus> status = StatusAt(parent.get(), "", path + "/..");
     if (!status || status->identity != entered_[entered_.size() - 2]) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "stopped deleting '" + top_path_ + "': '" + path +
-                      "' was moved out of its folder while it was being deleted");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "stopped deleting '" + top_path_ + "': '" + path +
+                              "' was moved out of its folder while it was being deleted");
     }
     left_ = entered_.back();
     entered_.pop_back();
@@ -206,14 +204,10 @@ class PosixTreePrimitives final : public TreePrimitives {
   void ForEachName(Visit visit) {
     const std::string path = PathOf("");
     // A descriptor of its own: the listing's position is not the current one's.
-    const int fd = ::openat(current_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, "cannot list '" + path + "'");
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-      const int err = errno;
-      ::close(fd);
-      ThrowErrno(err, "cannot list '" + path + "'");
-    }
+    Descriptor fd(::openat(current_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) ThrowErrno(errno, "cannot list '" + path + "'");
+    const posix::FolderListing dir = posix::ListingOf(fd);
+    if (!dir) ThrowErrno(errno, "cannot list '" + path + "'");
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(dir.get());
@@ -262,14 +256,16 @@ class PosixTreePrimitives final : public TreePrimitives {
   }
 
   [[noreturn]] static void ThrowReplaced(const std::string& path) {
-    throw Error(ErrorKind::kInvalidOperation,
-                "cannot delete '" + path + "': something else took its place while it was deleted");
+    throw errors::Error(
+        errors::ErrorKind::kInvalidOperation,
+        "cannot delete '" + path + "': something else took its place while it was deleted");
   }
 
   [[noreturn]] static void ThrowMounted(const std::string& path) {
-    throw Error(ErrorKind::kAccessDenied, "cannot delete '" + path +
-                                              "': another file system is mounted on it, and the "
-                                              "deletion does not leave the cache's own");
+    throw errors::Error(errors::ErrorKind::kAccessDenied,
+                        "cannot delete '" + path +
+                            "': another file system is mounted on it, and the "
+                            "deletion does not leave the cache's own");
   }
 
   std::string top_path_;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -44,9 +44,9 @@ Function BindEntryPoint(const wchar_t* module, const char* name) {
   const HMODULE library = SystemLibrary(module);
   const FARPROC address = library != nullptr ? ::GetProcAddress(library, name) : nullptr;
   if (address == nullptr) {
-    throw Error(ErrorKind::kEntryPointNotFound,
-                std::string("unable to find an entry point named '") + name + "' in DLL '" +
-                    Narrow(module) + "'");
+    throw errors::Error(errors::ErrorKind::kEntryPointNotFound,
+                        std::string("unable to find an entry point named '") + name + "' in DLL '" +
+                            Narrow(module) + "'");
   }
   Function function = nullptr;
   static_assert(sizeof function == sizeof address);

@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/system_parts.h"
 #include "platform/win32/handle.h"
@@ -52,27 +52,28 @@ UniqueHandle OpenItem(const std::string& path, DWORD access, DWORD flags) {
                                     nullptr));
 }
 
+// Owns the thread pool's I/O object of a handle and closes it.
+struct CloseIo {
+  void operator()(PTP_IO io) const { ::CloseThreadpoolIo(io); }
+};
+using ThreadpoolIo = std::unique_ptr<TP_IO, CloseIo>;
+
 class DirectoryWatch final : public ChangeWatch {
  public:
   DirectoryWatch(const std::string& folder, ChangeHandler handler)
       : folder_(folder),
         handler_(std::move(handler)),
-        directory_(OpenItem(folder, FILE_LIST_DIRECTORY, FILE_FLAG_OVERLAPPED)) {
-    if (!directory_.valid()) ThrowWin32Error(::GetLastError(), "cannot watch '" + folder + "'");
-    io_ = ::CreateThreadpoolIo(directory_.get(), &DirectoryWatch::Completed, this, nullptr);
-    if (io_ == nullptr) ThrowWin32Error(::GetLastError(), "cannot watch '" + folder + "'");
+        directory_(OpenItem(folder, FILE_LIST_DIRECTORY, FILE_FLAG_OVERLAPPED)),
+        io_(directory_.valid()
+                ? ::CreateThreadpoolIo(directory_.get(), &DirectoryWatch::Completed, this, nullptr)
+                : nullptr) {
+    if (!io_) ThrowWin32Error(::GetLastError(), "cannot watch '" + folder + "'");
     const std::lock_guard lock(mutex_);
-    if (!IssueRead()) {
-      const DWORD error = ::GetLastError();
-      ::CloseThreadpoolIo(io_);
-      ThrowWin32Error(error, "cannot watch '" + folder + "'");
-    }
+    if (!IssueRead()) ThrowWin32Error(::GetLastError(), "cannot watch '" + folder + "'");
   }
 
-  ~DirectoryWatch() override {
-    Stop();
-    ::CloseThreadpoolIo(io_);
-  }
+  // Stopped before the I/O object and the folder's handle close.
+  ~DirectoryWatch() override { Stop(); }
 
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
@@ -85,19 +86,19 @@ class DirectoryWatch final : public ChangeWatch {
       if (reading_) ::CancelIoEx(directory_.get(), &overlapped_);
     }
     // Waits for the aborted read's completion and for a callback in progress.
-    ::WaitForThreadpoolIoCallbacks(io_, FALSE);
+    ::WaitForThreadpoolIoCallbacks(io_.get(), FALSE);
   }
 
  private:
   // Under `mutex_`. False, with the error in GetLastError, when the read
   // could not be issued.
   bool IssueRead() {
-    ::StartThreadpoolIo(io_);
+    ::StartThreadpoolIo(io_.get());
     overlapped_ = OVERLAPPED{};
     if (!::ReadDirectoryChangesW(directory_.get(), buffer_, kChangeBufferBytes, TRUE,
                                  FILE_NOTIFY_CHANGE_LAST_ACCESS, nullptr, &overlapped_, nullptr)) {
       const DWORD error = ::GetLastError();
-      ::CancelThreadpoolIo(io_);
+      ::CancelThreadpoolIo(io_.get());
       ::SetLastError(error);
       return false;
     }
@@ -143,7 +144,8 @@ class DirectoryWatch final : public ChangeWatch {
   const std::string folder_;
   const ChangeHandler handler_;
   const UniqueHandle directory_;
-  PTP_IO io_ = nullptr;
+  // Declared after the handle, so that it closes first.
+  const ThreadpoolIo io_;
   std::mutex mutex_;  // orders issuing a read against Stop
   bool reading_ = false;
   std::atomic<bool> stopping_{false};

@@ -1,8 +1,9 @@
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/wide.h"
 

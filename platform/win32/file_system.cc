@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "platform/error.h"
-#include "platform/file_system.h"
+#include "errors/error.h"
 #include "platform/paths.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -17,27 +19,27 @@ using win32::ExtendedPath;
 using win32::FullPathName;
 using win32::Narrow;
 using win32::ThrowWin32Error;
+using win32::TryFullPathName;
+using win32::UniqueHandle;
 using win32::Widen;
 
 class Win32InputFile final : public InputFile {
  public:
-  Win32InputFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-  ~Win32InputFile() override { ::CloseHandle(handle_); }
-  Win32InputFile(const Win32InputFile&) = delete;
-  Win32InputFile& operator=(const Win32InputFile&) = delete;
+  Win32InputFile(UniqueHandle handle, std::string path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
 
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
     const DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD read = 0;
-    if (!::ReadFile(handle_, buffer, wanted, &read, nullptr)) {
+    if (!::ReadFile(handle_.get(), buffer, wanted, &read, nullptr)) {
       ThrowWin32Error(::GetLastError(), "cannot read '" + path_ + "'");
     }
     return read;
   }
 
  private:
-  HANDLE handle_;
-  std::string path_;
+  const UniqueHandle handle_;
+  const std::string path_;
 };
 
 // Opens the file for reading while others may only read it: no
@@ -46,22 +48,20 @@ class Win32InputFile final : public InputFile {
 // letting others read (sharing violation).
 std::unique_ptr<InputFile> OpenShared(const std::string& path) {
   const std::wstring full = FullPathName(win32::WidePath(path));
-  const HANDLE handle = ::CreateFileW(ExtendedPath(full).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
-  }
-  return std::make_unique<Win32InputFile>(handle, path);
+  UniqueHandle handle(::CreateFileW(ExtendedPath(full).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
+  return std::make_unique<Win32InputFile>(std::move(handle), path);
 }
 
+// The attributes of the item at `path`; INVALID_FILE_ATTRIBUTES when there is
+// none, and for a path the system cannot make full, which names no item.
 DWORD Attributes(const std::string& path) {
   RefuseNul(path);
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
-  try {
-    return ::GetFileAttributesW(ExtendedPath(FullPathName(Widen(path))).c_str());
-  } catch (const Error&) {
-    return INVALID_FILE_ATTRIBUTES;  // an unusable path is simply no item
-  }
+  const std::optional<std::wstring> full = TryFullPathName(Widen(path));
+  if (!full) return INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(ExtendedPath(*full).c_str());
 }
 
 class Win32FileSystem final : public FileSystem {
@@ -79,7 +79,7 @@ class Win32FileSystem final : public FileSystem {
 
   std::string FullPath(const std::string& path) override {
     RefuseNul(path);
-    if (path.empty()) throw Error(ErrorKind::kArgument, "the path is empty");
+    if (path.empty()) throw errors::Error(errors::ErrorKind::kArgument, "the path is empty");
     return Narrow(FullPathName(Widen(path)));
   }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/system_parts.h"
 #include "platform/win32/wide.h"
@@ -81,8 +81,9 @@ std::unique_ptr<Win32OpenFolder> Win32OpenFolder::Parent() const {
   std::unique_ptr<Win32OpenFolder> folder =
       OpenFolderAt(Widen(*parent), DisplayPath(Widen(*parent)));
   if (!folder) {
-    throw Error(ErrorKind::kPathNotFound, "cannot open '" + DisplayPath(Widen(*parent)) +
-                                              "', which holds '" + DisplayPath(final_path_) + "'");
+    throw errors::Error(errors::ErrorKind::kPathNotFound,
+                        "cannot open '" + DisplayPath(Widen(*parent)) + "', which holds '" +
+                            DisplayPath(final_path_) + "'");
   }
   return folder;
 }

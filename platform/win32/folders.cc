@@ -1,11 +1,12 @@
+#include "platform/folders.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/platform.h"
+#include "errors/error.h"
 #include "platform/system_parts.h"
 #include "platform/win32/binding.h"
 #include "platform/win32/wide.h"

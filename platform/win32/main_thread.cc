@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform {
 namespace {
@@ -31,8 +31,8 @@ MainThread::MainThread() {
   ::SetUnhandledExceptionFilter(ReportCrash);
   const HRESULT result = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (FAILED(result)) {
-    throw Error(ErrorKind::kPlatform, "cannot join the multithreaded COM apartment",
-                static_cast<std::int64_t>(result));
+    throw errors::Error(errors::ErrorKind::kPlatform, "cannot join the multithreaded COM apartment",
+                        static_cast<std::int64_t>(result));
   }
   joined_apartment_ = true;
 }

@@ -2,6 +2,8 @@
 // run time by name: GetCurrentPackageFullName and the Windows Runtime's entry
 // points do not exist there, and the program must still load.
 
+#include "platform/package_identity.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <roapi.h>
@@ -14,8 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/platform.h"
+#include "errors/error.h"
 #include "platform/system_parts.h"
 #include "platform/win32/application_data.h"
 #include "platform/win32/binding.h"
@@ -33,13 +34,23 @@ using PackageFullNameFunction = LONG(WINAPI*)(UINT32*, PWSTR);
 [[noreturn]] void ThrowHresult(HRESULT result, const std::string& what) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  throw Error(ErrorKind::kPlatform, what + " failed (HRESULT " + code + ")",
-              static_cast<std::int64_t>(result));
+  throw errors::Error(errors::ErrorKind::kPlatform, what + " failed (HRESULT " + code + ")",
+                      static_cast<std::int64_t>(result));
 }
 
+// A zero-filled block from the COM task allocator, which it owns from the
+// moment it is allocated.
 class TaskMemoryTextBlock final : public TextBlock {
  public:
-  TaskMemoryTextBlock(wchar_t* units, std::size_t size) : units_(units), size_(size) {}
+  explicit TaskMemoryTextBlock(std::size_t units)
+      : units_(static_cast<wchar_t*>(::CoTaskMemAlloc(units * sizeof(wchar_t)))), size_(units) {
+    if (units_ == nullptr) {
+      throw errors::Error(
+          errors::ErrorKind::kOutOfMemory,
+          "cannot allocate a text block of " + std::to_string(units) + " code units");
+    }
+    std::memset(units_, 0, units * sizeof(wchar_t));
+  }
   ~TaskMemoryTextBlock() override {
     // The thread's last error is what the package function left; freeing the
     // block must not change it.
@@ -54,8 +65,8 @@ class TaskMemoryTextBlock final : public TextBlock {
   std::size_t Size() const override { return size_; }
 
  private:
-  wchar_t* units_;
-  std::size_t size_;
+  wchar_t* const units_;
+  const std::size_t size_;
 };
 
 // The Windows Runtime's entry points, from combase.dll.
@@ -108,7 +119,7 @@ class Win32PackageIdentity final : public PackageIdentity {
     info.dwOSVersionInfoSize = sizeof info;
     const LONG status = get_version(&info);
     if (status != 0) {
-      throw Error(ErrorKind::kPlatform, "cannot get the Windows version", status);
+      throw errors::Error(errors::ErrorKind::kPlatform, "cannot get the Windows version", status);
     }
     return {info.dwMajorVersion, info.dwMinorVersion};
   }
@@ -122,22 +133,16 @@ class Win32PackageIdentity final : public PackageIdentity {
 
   std::unique_ptr<TextBlock> AllocateTextBlock(std::size_t units) override {
     if (units > SIZE_MAX / sizeof(wchar_t)) {
-      throw Error(ErrorKind::kOutOfMemory,
-                  "a text block of " + std::to_string(units) + " code units is too large");
+      throw errors::Error(errors::ErrorKind::kOutOfMemory,
+                          "a text block of " + std::to_string(units) + " code units is too large");
     }
-    const std::size_t bytes = units * sizeof(wchar_t);
-    void* memory = ::CoTaskMemAlloc(bytes);
-    if (memory == nullptr) {
-      throw Error(ErrorKind::kOutOfMemory,
-                  "cannot allocate a text block of " + std::to_string(units) + " code units");
-    }
-    std::memset(memory, 0, bytes);
-    return std::make_unique<TaskMemoryTextBlock>(static_cast<wchar_t*>(memory), units);
+    return std::make_unique<TaskMemoryTextBlock>(units);
   }
 
   std::int32_t CallPackageFunction(std::uint32_t* length, TextBlock& block) override {
     if (package_function_ == nullptr) {
-      throw Error(ErrorKind::kInvalidOperation, "GetCurrentPackageFullName is not bound");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "GetCurrentPackageFullName is not bound");
     }
     ::SetLastError(0);
     return package_function_(length, reinterpret_cast<PWSTR>(block.Data()));

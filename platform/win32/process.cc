@@ -28,10 +28,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/process_tree.h"
+#include "platform/processes.h"
 #include "platform/system_parts.h"
 #include "platform/win32/binding.h"
 #include "platform/win32/handle.h"
@@ -83,7 +83,7 @@ Snapshot TakeSnapshot() {
       continue;
     }
     if (status < 0) {
-      throw Error(ErrorKind::kPlatform, "cannot list the processes", status);
+      throw errors::Error(errors::ErrorKind::kPlatform, "cannot list the processes", status);
     }
     break;
   }
@@ -282,7 +282,8 @@ class Win32Processes final : public Processes {
   void KillProcessTree(Process& process) override {
     const auto* const root = dynamic_cast<Win32Process*>(&process);
     if (root == nullptr) {
-      throw Error(ErrorKind::kInvalidCast, "the process was not started by this platform");
+      throw errors::Error(errors::ErrorKind::kInvalidCast,
+                          "the process was not started by this platform");
     }
     TreeKill kill(*root);
     EndProcessTree([&kill] { return kill.Pass(); });

@@ -24,13 +24,12 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // A file handle the started program inherits as one of its standard handles.
-HANDLE OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
+UniqueHandle OpenInheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE handle = ::CreateFileW(Widen(path).c_str(), access,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
+  UniqueHandle handle(::CreateFileW(Widen(path).c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) ThrowWin32Error(::GetLastError(), "cannot open '" + path + "'");
   return handle;
 }
 
@@ -42,9 +41,9 @@ ProgramRun RunProgram(const std::string& executable, const std::string& argument
   const std::string errors_path = capture_folder + "\\errors.txt";
   ProgramRun run;
   {
-    const UniqueHandle input(OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING));
-    const UniqueHandle output(OpenInheritable(output_path, GENERIC_WRITE, CREATE_ALWAYS));
-    const UniqueHandle errors(OpenInheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS));
+    const UniqueHandle input = OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    const UniqueHandle output = OpenInheritable(output_path, GENERIC_WRITE, CREATE_ALWAYS);
+    const UniqueHandle errors = OpenInheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
+#include "platform/folder_trees.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 #include "platform/system_parts.h"
 #include "platform/win32/folder_identity.h"
 #include "platform/win32/handle.h"
@@ -110,9 +110,10 @@ Removal Dispose(HANDLE item, const std::wstring& literal) {
 }
 
 [[noreturn]] void ThrowFollowed(const std::wstring& literal) {
-  throw Error(ErrorKind::kAccessDenied,
-              "cannot delete '" + DisplayPath(literal) +
-                  "': it is a link that the system follows, and cannot be removed as a link");
+  throw errors::Error(
+      errors::ErrorKind::kAccessDenied,
+      "cannot delete '" + DisplayPath(literal) +
+          "': it is a link that the system follows, and cannot be removed as a link");
 }
 
 class Win32TreePrimitives final : public TreePrimitives {
@@ -120,8 +121,8 @@ class Win32TreePrimitives final : public TreePrimitives {
   std::optional<ItemKind> OpenTop(const std::string& path) override {
     const std::wstring full = win32::FolderFullPath(path);
     if (IsRootPath(PathStyle::kWindows, Narrow(full))) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "refusing to delete the root folder '" + path + "'");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "refusing to delete the root folder '" + path + "'");
     }
     top_literal_ = ExtendedPath(full);
     UniqueHandle top = OpenItem(top_literal_, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -228,9 +229,9 @@ class Win32TreePrimitives final : public TreePrimitives {
     const DWORD attributes = AttributesOf(item.get(), literal);
     if (kind != ItemKind::kMountedVolume && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      throw Error(ErrorKind::kInvalidOperation,
-                  "cannot delete '" + DisplayPath(literal) +
-                      "': a folder took its place while it was deleted");
+      throw errors::Error(errors::ErrorKind::kInvalidOperation,
+                          "cannot delete '" + DisplayPath(literal) +
+                              "': a folder took its place while it was deleted");
     }
     return Dispose(item.get(), literal);
   }
@@ -250,8 +251,8 @@ class Win32TreePrimitives final : public TreePrimitives {
         return Dispose(top_.get(), top_literal_);
       case ItemKind::kFile: break;
     }
-    throw Error(ErrorKind::kPathNotFound,
-                "cannot delete '" + DisplayPath(top_literal_) + "': it is not a folder");
+    throw errors::Error(errors::ErrorKind::kPathNotFound,
+                        "cannot delete '" + DisplayPath(top_literal_) + "': it is not a folder");
   }
 
   std::string PathOf(const std::string& name) const override {

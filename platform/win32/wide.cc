@@ -1,8 +1,11 @@
 #include "platform/win32/wide.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 
 namespace platform::win32 {
@@ -31,13 +34,17 @@ std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.s
 
 namespace {
 
+struct FreeLocal {
+  void operator()(wchar_t* memory) const { ::LocalFree(memory); }
+};
+
 std::string Describe(DWORD code) {
-  wchar_t* buffer = nullptr;
+  wchar_t* allocated = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length ? Narrow(buffer, length) : "error " + std::to_string(code);
-  if (buffer) ::LocalFree(buffer);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&allocated), 0, nullptr);
+  const std::unique_ptr<wchar_t, FreeLocal> buffer(allocated);
+  std::string text = length ? Narrow(buffer.get(), length) : "error " + std::to_string(code);
   while (!text.empty() &&
          (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
@@ -47,24 +54,24 @@ std::string Describe(DWORD code) {
 
 }  // namespace
 
-Error Win32Error(DWORD code, const std::string& what) {
+errors::Error Win32Error(DWORD code, const std::string& what) {
   const std::string message = what + ": " + Describe(code);
-  ErrorKind kind = ErrorKind::kPlatform;
+  errors::ErrorKind kind = errors::ErrorKind::kPlatform;
   switch (code) {
-    case ERROR_FILE_NOT_FOUND: kind = ErrorKind::kFileNotFound; break;
+    case ERROR_FILE_NOT_FOUND: kind = errors::ErrorKind::kFileNotFound; break;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: kind = ErrorKind::kPathNotFound; break;
-    case ERROR_ACCESS_DENIED: kind = ErrorKind::kAccessDenied; break;
+    case ERROR_BAD_NET_NAME: kind = errors::ErrorKind::kPathNotFound; break;
+    case ERROR_ACCESS_DENIED: kind = errors::ErrorKind::kAccessDenied; break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: kind = ErrorKind::kSharingViolation; break;
+    case ERROR_LOCK_VIOLATION: kind = errors::ErrorKind::kSharingViolation; break;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: kind = ErrorKind::kOutOfMemory; break;
-    case ERROR_PROC_NOT_FOUND: kind = ErrorKind::kEntryPointNotFound; break;
+    case ERROR_OUTOFMEMORY: kind = errors::ErrorKind::kOutOfMemory; break;
+    case ERROR_PROC_NOT_FOUND: kind = errors::ErrorKind::kEntryPointNotFound; break;
     default: break;
   }
-  return Error(kind, message, static_cast<std::int64_t>(code));
+  return errors::Error(kind, message, static_cast<std::int64_t>(code));
 }
 
 void ThrowWin32Error(DWORD code, const std::string& what) { throw Win32Error(code, what); }
@@ -87,16 +94,21 @@ std::string DisplayPath(const std::wstring& path) {
   return Narrow(path);
 }
 
-std::wstring FullPathName(const std::wstring& path) {
+std::optional<std::wstring> TryFullPathName(const std::wstring& path) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length =
         ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0)
-      ThrowWin32Error(::GetLastError(), "cannot make a full path of '" + Narrow(path) + "'");
+    if (length == 0) return std::nullopt;
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length);
   }
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+  std::optional<std::wstring> full = TryFullPathName(path);
+  if (!full) ThrowWin32Error(::GetLastError(), "cannot make a full path of '" + Narrow(path) + "'");
+  return std::move(*full);
 }
 
 std::wstring FolderFullPath(const std::string& path) {

@@ -3,9 +3,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform::win32 {
 
@@ -17,7 +18,7 @@ std::string Narrow(const std::wstring& text);
 
 // An Error of the kind that matches a Win32 error code, with `what` and the
 // system's description of the code in its message.
-Error Win32Error(DWORD code, const std::string& what);
+errors::Error Win32Error(DWORD code, const std::string& what);
 
 // Raises Win32Error(code, what).
 [[noreturn]] void ThrowWin32Error(DWORD code, const std::string& what);
@@ -35,7 +36,11 @@ std::wstring ExtendedPath(const std::wstring& full_path);
 // The path as people write it: `path` without a "\\?\" prefix.
 std::string DisplayPath(const std::wstring& path);
 
-// GetFullPathNameW, with its buffer sized as the call asks.
+// GetFullPathNameW, with its buffer sized as the call asks; nothing, with the
+// error in GetLastError, when the system cannot make the path full.
+std::optional<std::wstring> TryFullPathName(const std::wstring& path);
+
+// The same, raising an Error naming `path` where nothing would be given.
 std::wstring FullPathName(const std::wstring& path);
 
 // The full path of the folder `path` names (WidePath, then FullPathName),

@@ -123,8 +123,8 @@ TEST_F(GuardTest, ItsOwnReadsDoNotKeepItHashing) {
   // Every access to the file, seen from outside the launcher.
   std::mutex mutex;
   std::size_t accesses = 0;
-  const auto watch =
-      platform::SystemPlatform().WatchLastAccess(cache_, [&](const platform::ChangeEvent& event) {
+  const auto watch = platform::SystemPlatform().change_watching.WatchLastAccess(
+      cache_, [&](const platform::ChangeEvent& event) {
         if (event.relative_path != "GameData/big.dat") return;
         const std::lock_guard lock(mutex);
         ++accesses;

@@ -50,7 +50,7 @@ class InstallationTest : public ::testing::Test {
   InstallationTest() {
     // The binaries lie next to this test's own build folder.
     const std::filesystem::path build =
-        std::filesystem::path(platform::SystemPlatform().BaseFolder());
+        std::filesystem::path(platform::SystemPlatform().folders.BaseFolder());
     std::filesystem::create_directories(launcher_folder_);
     std::filesystem::copy_file(build / ".." / "launcher" / LAUNCHER_BINARY, launcher_);
     std::filesystem::copy_file(build / GAME_BINARY, temp_.Path("Title") + kSeparator + GAME_BINARY);

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   const std::string record = std::string(argv[0]) + ".record";
   if (arguments.size() == 2 && arguments[0] == "--child") return RunChild(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "--middle") {
-    platform::SystemPlatform().StartProcess(argv[0], "--child \"" + arguments[1] + ".orphan\"");
+    platform::SystemPlatform().processes.StartProcess(argv[0],
+                                                      "--child \"" + arguments[1] + ".orphan\"");
     return 0;
   }
 
@@ -82,10 +83,12 @@ int main(int argc, char** argv) {
     if (StartsWith(argument, "--exit=")) exit_status = std::stoi(argument.substr(7));
     if (StartsWith(argument, "--nwapp=")) game_data = argument.substr(8);
     if (argument == "--spawn-child") {
-      platform::SystemPlatform().StartProcess(argv[0], "--child \"" + record + "\"");
+      platform::SystemPlatform().processes.StartProcess(argv[0], "--child \"" + record + "\"");
     }
     if (argument == "--spawn-orphan") {
-      platform::SystemPlatform().StartProcess(argv[0], "--middle \"" + record + "\"")->Wait();
+      platform::SystemPlatform()
+          .processes.StartProcess(argv[0], "--middle \"" + record + "\"")
+          ->Wait();
     }
   }
   if (write_record) std::ofstream(record + ".running").flush();

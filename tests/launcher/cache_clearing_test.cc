@@ -9,16 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "errors/error.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/file_tree.h"
+#include "platform/fake/folder_identity.h"
+#include "platform/fake/folders.h"
+#include "platform/fake/tree_deletion.h"
 
 namespace launcher {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
+using errors::Error;
+using errors::ErrorKind;
 using platform::PathStyle;
-using platform::fake::FakePlatform;
+using platform::fake::CallLog;
+using platform::fake::FakeFileTree;
+using platform::fake::FakeFolderIdentities;
+using platform::fake::FakeFolders;
+using platform::fake::FakeFolderTrees;
 
 // The folders of a launcher at C:\Play\Title\Launcher that runs bin\Start.
 const std::vector<std::string> kInstallation = {R"(C:\Play\Title)", R"(C:\Play\Title\Launcher)",
@@ -28,38 +36,38 @@ const std::vector<std::string> kInstallation = {R"(C:\Play\Title)", R"(C:\Play\T
 class CacheClearingTest : public ::testing::Test {
  protected:
   CacheClearingTest() {
-    for (const auto& [known, path] : platform_.known_folders) {
+    for (const auto& [known, path] : folders_.known_folders) {
       // One known folder does not exist, and is passed over.
-      if (known != platform::KnownFolder::kVideos) platform_.AddFolder(path);
+      if (known != platform::KnownFolder::kVideos) tree_.AddFolder(path);
     }
-    platform_.AddFolder(*platform_.temporary_folder);
-    for (const std::string& folder : kInstallation) platform_.AddFolder(folder);
-    platform_.AddFolder(R"(C:\Elsewhere\victim)");
-    platform_.AddFolder(R"(C:\Users\Ann\AppData\Local\Temp\real\Cache)");
-    platform_.AddFolder(R"(D:\Cache)");
-    platform_.AddFolder(R"(C:\Data\Cache)");
-    platform_.AddFolder(R"(C:\Play\Title\Cache)");
-    platform_.AddFolder(R"(C:\Users\Ann\AppData\Local\Vendor\Cache)");
-    platform_.AddFolder(R"(C:\Users\Ann\AppData\Local\Packages\Title_abc\LocalCache)");
-    platform_.AddFolder(R"(C:\Mounted\Volume)");
-    platform_.MakeVolumeRoot(R"(C:\Mounted\Volume)");
+    tree_.AddFolder(*folders_.temporary_folder);
+    for (const std::string& folder : kInstallation) tree_.AddFolder(folder);
+    tree_.AddFolder(R"(C:\Elsewhere\victim)");
+    tree_.AddFolder(R"(C:\Users\Ann\AppData\Local\Temp\real\Cache)");
+    tree_.AddFolder(R"(D:\Cache)");
+    tree_.AddFolder(R"(C:\Data\Cache)");
+    tree_.AddFolder(R"(C:\Play\Title\Cache)");
+    tree_.AddFolder(R"(C:\Users\Ann\AppData\Local\Vendor\Cache)");
+    tree_.AddFolder(R"(C:\Users\Ann\AppData\Local\Packages\Title_abc\LocalCache)");
+    tree_.AddFolder(R"(C:\Mounted\Volume)");
+    tree_.MakeVolumeRoot(R"(C:\Mounted\Volume)");
     // Other names for folders that exist.
-    platform_.AddLink(R"(C:\ProfileLink)", R"(C:\Users\Ann)");
-    platform_.AddLink(R"(C:\UsersLink)", R"(C:\Users)");
-    platform_.AddLink(R"(C:\Users\Ann\AppData\Local\Temp\evil)", R"(C:\Elsewhere)");
-    platform_.AddLink(R"(C:\Users\Ann\AppData\Local\Temp\inside)",
-                      R"(C:\Users\Ann\AppData\Local\Temp\real)");
-    platform_.AddLink(R"(C:\Games)", R"(C:\Play)");
+    tree_.AddLink(R"(C:\ProfileLink)", R"(C:\Users\Ann)");
+    tree_.AddLink(R"(C:\UsersLink)", R"(C:\Users)");
+    tree_.AddLink(R"(C:\Users\Ann\AppData\Local\Temp\evil)", R"(C:\Elsewhere)");
+    tree_.AddLink(R"(C:\Users\Ann\AppData\Local\Temp\inside)",
+                  R"(C:\Users\Ann\AppData\Local\Temp\real)");
+    tree_.AddLink(R"(C:\Games)", R"(C:\Play)");
   }
 
   CacheDeletionCheck Check(const std::string& cache, std::optional<std::string> base) {
-    return {cache, ProtectedFolders(platform_, kInstallation), std::move(base)};
+    return {cache, ProtectedFolders(folders_, kInstallation), std::move(base)};
   }
 
   // The refusal's message, or "" when the cache folder may be deleted.
   std::string Refusal(const CacheDeletionCheck& check) {
     try {
-      RefuseUnsafeCacheFolder(platform_, check);
+      RefuseUnsafeCacheFolder(identities_, check);
       return "";
     } catch (const Error& error) {
       EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation) << error.what();
@@ -67,7 +75,11 @@ class CacheClearingTest : public ::testing::Test {
     }
   }
 
-  FakePlatform platform_;
+  CallLog log_;
+  FakeFileTree tree_;
+  FakeFolders folders_{log_};
+  FakeFolderIdentities identities_{tree_, log_};
+  FakeFolderTrees trees_{tree_, log_};
 };
 
 TEST_F(CacheClearingTest, RefusesEveryFolderThatIsNotTheCachesOwn) {
@@ -120,41 +132,44 @@ TEST_F(CacheClearingTest, RefusesEveryFolderThatIsNotTheCachesOwn) {
 TEST_F(CacheClearingTest, TheDeletionChecksTheFolderItOpens) {
   const std::string cache = R"(C:\Users\Ann\AppData\Local\Vendor\Cache)";
   const CacheDeletionCheck check = Check(cache, R"(C:\Users\Ann\AppData\Local)");
-  platform_.AddFile(cache + R"(\GameData\a.js)");
+  tree_.AddFile(cache + R"(\GameData\a.js)");
   ASSERT_EQ(Refusal(check), "");
   // Between the check before the game and the deletion, the cache folder
   // becomes a link to the profile: the deletion refuses, and removes
   // nothing, not even the link.
-  platform_.AddFile(R"(C:\Users\Ann\Documents\keep.txt)");
-  platform_.AddLink(cache, R"(C:\Users\Ann)");
+  tree_.AddFile(R"(C:\Users\Ann\Documents\keep.txt)");
+  tree_.AddLink(cache, R"(C:\Users\Ann)");
   try {
-    ClearCacheFolder(platform_, platform_, check);
+    ClearCacheFolder(identities_, trees_, check);
     ADD_FAILURE() << "the deletion went ahead";
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation) << error.what();
   }
-  EXPECT_TRUE(platform_.Exists(cache));
-  EXPECT_TRUE(platform_.Exists(R"(C:\Users\Ann\Documents\keep.txt)"));
+  EXPECT_TRUE(tree_.Exists(cache));
+  EXPECT_TRUE(tree_.Exists(R"(C:\Users\Ann\Documents\keep.txt)"));
 
   // A link that leads to a folder of the cache's own loses the link alone.
-  platform_.AddFolder(R"(C:\Users\Ann\AppData\Local\Vendor\Real\GameData)");
-  platform_.AddLink(cache, R"(C:\Users\Ann\AppData\Local\Vendor\Real)");
-  ClearCacheFolder(platform_, platform_, check);
-  EXPECT_FALSE(platform_.Exists(cache));
-  EXPECT_TRUE(platform_.Exists(R"(C:\Users\Ann\AppData\Local\Vendor\Real\GameData)"));
+  tree_.AddFolder(R"(C:\Users\Ann\AppData\Local\Vendor\Real\GameData)");
+  tree_.AddLink(cache, R"(C:\Users\Ann\AppData\Local\Vendor\Real)");
+  ClearCacheFolder(identities_, trees_, check);
+  EXPECT_FALSE(tree_.Exists(cache));
+  EXPECT_TRUE(tree_.Exists(R"(C:\Users\Ann\AppData\Local\Vendor\Real\GameData)"));
 }
 
 TEST(CacheClearingPosixTest, NamesInAnotherCaseAreOtherFolders) {
-  FakePlatform platform(PathStyle::kPosix);
-  for (const auto& [known, path] : platform.known_folders) platform.AddFolder(path);
-  platform.AddFolder("/home/Ann/cache");
-  platform.AddFolder("/tmp/Vendor/Cache");
-  const std::vector<std::string> protect = ProtectedFolders(platform, {});
-  EXPECT_NO_THROW(RefuseUnsafeCacheFolder(platform, {"/home/Ann", protect, std::nullopt}));
-  EXPECT_NO_THROW(RefuseUnsafeCacheFolder(platform, {"/tmp/Vendor/Cache", protect, "/tmp/"}));
-  EXPECT_THROW(RefuseUnsafeCacheFolder(platform, {"/home", protect, std::nullopt}), Error);
-  EXPECT_THROW(RefuseUnsafeCacheFolder(platform, {"/", protect, std::nullopt}), Error);
-  EXPECT_THROW(RefuseUnsafeCacheFolder(platform, {"/tmp", protect, "/tmp/"}), Error);
+  CallLog log;
+  FakeFileTree tree(PathStyle::kPosix);
+  FakeFolders folders(log, PathStyle::kPosix);
+  FakeFolderIdentities identities(tree, log);
+  for (const auto& [known, path] : folders.known_folders) tree.AddFolder(path);
+  tree.AddFolder("/home/Ann/cache");
+  tree.AddFolder("/tmp/Vendor/Cache");
+  const std::vector<std::string> protect = ProtectedFolders(folders, {});
+  EXPECT_NO_THROW(RefuseUnsafeCacheFolder(identities, {"/home/Ann", protect, std::nullopt}));
+  EXPECT_NO_THROW(RefuseUnsafeCacheFolder(identities, {"/tmp/Vendor/Cache", protect, "/tmp/"}));
+  EXPECT_THROW(RefuseUnsafeCacheFolder(identities, {"/home", protect, std::nullopt}), Error);
+  EXPECT_THROW(RefuseUnsafeCacheFolder(identities, {"/", protect, std::nullopt}), Error);
+  EXPECT_THROW(RefuseUnsafeCacheFolder(identities, {"/tmp", protect, "/tmp/"}), Error);
 }
 
 }  // namespace

@@ -13,21 +13,24 @@
 #include <utility>
 #include <vector>
 
+#include "errors/error.h"
 #include "launcher/game_handoff.h"
 #include "launcher/program.h"
 #include "manifest/file_hasher.h"
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/file_system.h"
+#include "platform/fake/file_tree.h"
 #include "tests/support/brotli.h"
+#include "tests/support/fake_system.h"
 
 namespace launcher {
 namespace {
 
+using errors::Error;
+using errors::ErrorKind;
 using Pellmor::TessaryCommon::FileHasher;
-using platform::Error;
-using platform::ErrorKind;
-using platform::fake::FakePlatform;
 using testing::support::BrotliCompress;
+using testing::support::FakeSystem;
 
 constexpr char kManifest[] = R"(C:\Play\Title\GameConfig.qxcf)";
 constexpr char kExecutable[] = R"(C:\Play\Title\bin\Start.exe)";
@@ -35,9 +38,11 @@ constexpr char kCache[] = R"(C:\Users\Ann\AppData\Local\Vendor\Cache)";
 constexpr char kCatalog[] = R"(C:\Users\Ann\AppData\Local\Vendor\Cache\GameData\FileCatalog.qxfc)";
 
 std::string HashOf(const std::string& content) {
-  FakePlatform scratch;
-  scratch.AddFile(R"(C:\file)", content);
-  return FileHasher::ComputeFileHash(R"(C:\file)", scratch);
+  platform::fake::CallLog log;
+  platform::fake::FakeFileTree tree;
+  platform::fake::FakeFileSystem files(tree, log);
+  tree.AddFile(R"(C:\file)", content);
+  return FileHasher::ComputeFileHash(R"(C:\file)", files);
 }
 
 // A catalog entry as JSON, whose hash is that of `content`.
@@ -59,40 +64,41 @@ struct GuardedLaunch {
   explicit GuardedLaunch(const std::string& catalog,
                          const std::vector<std::pair<std::string, std::string>>& files = {},
                          const std::string& config = R"("autoClearCache": false)") {
-    platform.AddFile(kManifest,
-                     BrotliCompress(R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {)"
-                                    R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache", )" +
-                                    config + "}}"));
-    platform.AddFile(kExecutable, "MZ");
-    platform.AddFile(kCatalog, BrotliCompress(catalog));
-    for (const auto& [relative, content] : files) platform.AddFile(InCache(relative), content);
+    system.tree.AddFile(
+        kManifest, BrotliCompress(R"({"bootInfo": {"exeLocation": "bin/Start"}, "config": {)"
+                                  R"("cacheFolderBase": 2, "cacheFolderPath": "Vendor/Cache", )" +
+                                  config + "}}"));
+    system.tree.AddFile(kExecutable, "MZ");
+    system.tree.AddFile(kCatalog, BrotliCompress(catalog));
+    for (const auto& [relative, content] : files) system.tree.AddFile(InCache(relative), content);
   }
 
   // Runs the road; `while_game_runs` raises changes while it waits for the game.
   void Run(std::function<void()> while_game_runs) {
-    platform.while_waiting = std::move(while_game_runs);
+    system.processes.while_waiting = std::move(while_game_runs);
     program.Main({});
   }
 
   void RunRaising(const std::vector<std::string>& changes) {
     Run([&] {
-      for (const std::string& change : changes) ASSERT_TRUE(platform.RaiseChange(change));
+      for (const std::string& change : changes)
+        ASSERT_TRUE(system.change_watching.RaiseChange(change));
     });
   }
 
-  std::size_t Kills() const { return platform.CallsNamed({"KillProcessTree"}).size(); }
+  std::size_t Kills() const { return system.log.CallsNamed({"KillProcessTree"}).size(); }
 
   // The relative paths of the items hashed, in order.
   std::vector<std::string> Hashed() const {
     std::vector<std::string> hashed;
-    for (const std::string& call : platform.CallsNamed({"OpenForHashing"})) {
+    for (const std::string& call : system.log.CallsNamed({"OpenForHashing"})) {
       hashed.push_back(call.substr(std::string("OpenForHashing ").size() + InCache("").size()));
     }
     return hashed;
   }
 
-  FakePlatform platform;
-  Program program{platform};
+  FakeSystem system;
+  Program program{system.platform};
 };
 
 TEST(CacheGuardTest, HandlesEachChange) {
@@ -174,7 +180,7 @@ TEST(CacheGuardTest, HandlesEachChange) {
 
 TEST(CacheGuardTest, AFileThatCannotBeHashedDropsTheChange) {
   GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "changed"}});
-  launch.platform.MakeLocked(InCache(R"(www\a.js)"));
+  launch.system.tree.MakeLocked(InCache(R"(www\a.js)"));
   launch.RunRaising({R"(www\a.js)"});
   EXPECT_EQ(launch.Hashed(), std::vector<std::string>{R"(www\a.js)"});
   EXPECT_EQ(launch.Kills(), 0u);
@@ -184,11 +190,11 @@ TEST(CacheGuardTest, AFileThatCannotBeHashedDropsTheChange) {
 TEST(CacheGuardTest, TheEchoOfItsOwnReadIsNotHashedAgainButAChangeIs) {
   GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "a"}});
   launch.Run([&] {
-    launch.platform.RaiseChange(R"(www\a.js)");
-    launch.platform.RaiseChange(R"(www\a.js)");  // what its own read looks like
+    launch.system.change_watching.RaiseChange(R"(www\a.js)");
+    launch.system.change_watching.RaiseChange(R"(www\a.js)");  // what its own read looks like
     EXPECT_EQ(launch.Hashed().size(), 1u);
-    launch.platform.AddFile(InCache(R"(www\a.js)"), "A");  // a write: a new version
-    launch.platform.RaiseChange(R"(www\a.js)");
+    launch.system.tree.AddFile(InCache(R"(www\a.js)"), "A");  // a write: a new version
+    launch.system.change_watching.RaiseChange(R"(www\a.js)");
   });
   EXPECT_EQ(launch.Hashed().size(), 2u);
   EXPECT_EQ(launch.Kills(), 1u);
@@ -201,21 +207,22 @@ TEST(CacheGuardTest, TheEchoOfItsOwnReadIsNotHashedAgainButAChangeIs) {
 // either.
 TEST(CacheGuardTest, AnIntactVersionIsHashedOnceWhereWritesAlwaysShow) {
   for (const bool settled : {true, false}) {
-    FakePlatform platform;
-    platform.versions_settled = settled;
-    platform.AddFile(kCatalog, BrotliCompress(Catalog({Entry("www/a.js", "a")})));
-    platform.AddFile(InCache(R"(www\a.js)"), "a");
-    GameHandoff game(platform);
-    game.Store(platform.StartProcess(kExecutable, ""));
-    CacheGuard guard(platform, platform, game, kCache, std::chrono::milliseconds(0));
-    const auto hashes = [&] { return platform.CallsNamed({"OpenForHashing"}).size(); };
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.RaiseChange(R"(www\a.js)"));
+    FakeSystem system;
+    system.change_watching.versions_settled = settled;
+    system.tree.AddFile(kCatalog, BrotliCompress(Catalog({Entry("www/a.js", "a")})));
+    system.tree.AddFile(InCache(R"(www\a.js)"), "a");
+    GameHandoff game(system.processes);
+    game.Store(system.processes.StartProcess(kExecutable, ""));
+    CacheGuard guard(system.files, system.change_watching, game, kCache,
+                     std::chrono::milliseconds(0));
+    const auto hashes = [&] { return system.log.CallsNamed({"OpenForHashing"}).size(); };
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(system.change_watching.RaiseChange(R"(www\a.js)"));
     EXPECT_EQ(hashes(), settled ? 1u : 3u) << settled;
-    platform.AddFile(InCache(R"(www\a.js)"), "A");
-    platform.RaiseChange(R"(www\a.js)");
+    system.tree.AddFile(InCache(R"(www\a.js)"), "A");
+    system.change_watching.RaiseChange(R"(www\a.js)");
     EXPECT_EQ(hashes(), settled ? 2u : 4u) << settled;
     EXPECT_TRUE(guard.IntegrityFailed()) << settled;
-    EXPECT_EQ(platform.CallsNamed({"KillProcessTree"}).size(), 1u) << settled;
+    EXPECT_EQ(system.log.CallsNamed({"KillProcessTree"}).size(), 1u) << settled;
   }
 }
 
@@ -231,10 +238,12 @@ TEST(CacheGuardTest, AChangeBeforeTheGameIsStoredEndsItAsSoonAsTheStartReturns) 
   };
   for (const Case& c : cases) {
     GuardedLaunch launch(Catalog({Entry("www/a.js", "a")}), {{R"(www\a.js)", "changed"}});
-    launch.platform.while_starting = [&] { launch.platform.RaiseChange(c.change); };
+    launch.system.processes.while_starting = [&] {
+      launch.system.change_watching.RaiseChange(c.change);
+    };
     launch.Run({});
-    EXPECT_EQ(launch.platform.CallsNamed({"StartProcess", "KillProcessTree", "Wait"}),
-              (std::vector<std::string>{launch.platform.CallsNamed({"StartProcess"}).at(0),
+    EXPECT_EQ(launch.system.log.CallsNamed({"StartProcess", "KillProcessTree", "Wait"}),
+              (std::vector<std::string>{launch.system.log.CallsNamed({"StartProcess"}).at(0),
                                         "KillProcessTree 1001", "Wait 1001"}))
         << c.what;
     EXPECT_EQ(launch.program.IntegrityFailed(), c.tripped) << c.what;
@@ -244,51 +253,56 @@ TEST(CacheGuardTest, AChangeBeforeTheGameIsStoredEndsItAsSoonAsTheStartReturns) 
 TEST(CacheGuardTest, TheWatchRunsFromAfterTheCatalogReadToBeforeTheCleanUp) {
   GuardedLaunch launch(Catalog({}), {}, R"("autoClearCache": true, "strictCacheIntegrity": true)");
   launch.RunRaising({});
-  EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess", "Wait",
-                                        "StopWatching", "DeleteFolderTree"}),
+  EXPECT_EQ(launch.system.log.CallsNamed({"OpenForReading", "WatchLastAccess", "StartProcess",
+                                          "Wait", "StopWatching", "DeleteFolderTree"}),
             (std::vector<std::string>{
                 std::string("OpenForReading ") + kManifest,
                 std::string("OpenForReading ") + kCatalog, std::string("WatchLastAccess ") + kCache,
-                launch.platform.CallsNamed({"StartProcess"}).at(0), "Wait 1001", "StopWatching",
+                launch.system.log.CallsNamed({"StartProcess"}).at(0), "Wait 1001", "StopWatching",
                 std::string("DeleteFolderTree ") + kCache}));
-  EXPECT_FALSE(launch.platform.RaiseChange(".FileCatalog.qxfc")) << "still watching";
+  EXPECT_FALSE(launch.system.change_watching.RaiseChange(".FileCatalog.qxfc")) << "still watching";
 }
 
 TEST(CacheGuardTest, FailuresEndTheRunWithTheWatchStoppedAndTheCacheKept) {
   struct Case {
     const char* what;
-    std::function<void(FakePlatform&)> prepare;
+    std::function<void(FakeSystem&)> prepare;
     bool started;
   };
   const Case cases[] = {
       {"the folder cannot be watched",
-       [](FakePlatform& p) { p.watch_failure = Error(ErrorKind::kAccessDenied, "no watch"); },
+       [](FakeSystem& p) {
+         p.change_watching.watch_failure = Error(ErrorKind::kAccessDenied, "no watch");
+       },
        false},
       {"the game cannot be started",
-       [](FakePlatform& p) { p.start_failure = Error(ErrorKind::kAccessDenied, "no start"); },
+       [](FakeSystem& p) {
+         p.processes.start_failure = Error(ErrorKind::kAccessDenied, "no start");
+       },
        false},
       // The handler cannot raise it on its own thread: the road does, once
       // the game has ended.
       {"the game's tree cannot be ended",
-       [](FakePlatform& p) {
-         p.kill_failure = Error(ErrorKind::kAccessDenied, "no kill");
-         p.while_waiting = [&p] { p.RaiseChange(".FileCatalog.qxfc"); };
+       [](FakeSystem& p) {
+         p.processes.kill_failure = Error(ErrorKind::kAccessDenied, "no kill");
+         p.processes.while_waiting = [&p] { p.change_watching.RaiseChange(".FileCatalog.qxfc"); };
        },
        true},
   };
   for (const Case& c : cases) {
     GuardedLaunch launch(Catalog({}), {},
                          R"("autoClearCache": true, "strictCacheIntegrity": true)");
-    c.prepare(launch.platform);
+    c.prepare(launch.system);
     try {
       launch.program.Main({});
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& error) {
       EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied) << c.what;
     }
-    EXPECT_EQ(launch.platform.CallsNamed({"Wait"}).size(), c.started ? 1u : 0u) << c.what;
-    EXPECT_FALSE(launch.platform.RaiseChange(".FileCatalog.qxfc")) << c.what << ": still watching";
-    EXPECT_TRUE(launch.platform.Exists(kCache)) << c.what;
+    EXPECT_EQ(launch.system.log.CallsNamed({"Wait"}).size(), c.started ? 1u : 0u) << c.what;
+    EXPECT_FALSE(launch.system.change_watching.RaiseChange(".FileCatalog.qxfc"))
+        << c.what << ": still watching";
+    EXPECT_TRUE(launch.system.tree.Exists(kCache)) << c.what;
   }
 }
 

@@ -21,17 +21,17 @@ TEST(PackageProbeOnTheSystemTest, ADesktopProcessIsNotPackaged) {
   const bool legacy = std::string(expected) == "6.1";
   ASSERT_TRUE(legacy || std::string(expected) == "10.0") << expected;
 
-  platform::Platform& system = platform::SystemPlatform();
-  const platform::WindowsVersion version = system.SystemVersion();
+  const platform::Platform& system = platform::SystemPlatform();
+  const platform::WindowsVersion version = system.package_identity.SystemVersion();
   ASSERT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor), expected);
-  EXPECT_EQ(PackageProbe(system).IsLegacyWindows(), legacy);
+  EXPECT_EQ(PackageProbe(system.package_identity).IsLegacyWindows(), legacy);
 
   // Windows 7 never binds the function; Windows 10 binds it at the first ask
   // and answers "no package identity" to both asks.
-  EXPECT_FALSE(system.PackageFunctionBound());
+  EXPECT_FALSE(system.package_identity.PackageFunctionBound());
   for (int ask = 1; ask <= 2; ++ask) {
-    EXPECT_FALSE(PackageProbe(system).IsRunningPackaged()) << "ask " << ask;
-    EXPECT_EQ(system.PackageFunctionBound(), !legacy) << "ask " << ask;
+    EXPECT_FALSE(PackageProbe(system.package_identity).IsRunningPackaged()) << "ask " << ask;
+    EXPECT_EQ(system.package_identity.PackageFunctionBound(), !legacy) << "ask " << ask;
   }
 }
 

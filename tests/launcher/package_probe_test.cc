@@ -1,4 +1,4 @@
-// The packaged test on the in-memory platform, which plays every Windows
+// The packaged test on the in-memory package identity, which plays every Windows
 // version and every answer of the package function.
 
 #include "launcher/package_probe.h"
@@ -9,22 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "errors/error.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/package_identity.h"
 #include "tests/support/error_kind.h"
 
 namespace launcher::AppIdentity {
 namespace {
 
-using platform::ErrorKind;
+using errors::ErrorKind;
 using platform::TextBlock;
 using platform::WindowsVersion;
-using platform::fake::FakePlatform;
+using platform::fake::CallLog;
+using platform::fake::FakePackageIdentity;
 using testing::support::KindOf;
 
 // What the probe asks of the package function's binding, in order.
-std::vector<std::string> PackageCalls(const FakePlatform& platform) {
-  return platform.CallsNamed(
+std::vector<std::string> PackageCalls(const CallLog& log) {
+  return log.CallsNamed(
       {"BindPackageFunction", "AllocateTextBlock", "CallPackageFunction", "FreeTextBlock"});
 }
 
@@ -55,18 +57,19 @@ TEST(PackageProbeTest, WindowsUpTo61IsLegacyAndNeverBindsTheFunction) {
       {{6, 2}, false}, {{6, 3}, false}, {{10, 0}, false},
   };
   for (const Case& c : cases) {
-    FakePlatform platform;
-    platform.windows_version = c.version;
-    platform.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
-    const PackageProbe probe(platform);
+    CallLog log;
+    FakePackageIdentity identity(log);
+    identity.windows_version = c.version;
+    identity.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
+    const PackageProbe probe(identity);
     const std::string version =
         std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
     EXPECT_EQ(probe.IsLegacyWindows(), c.legacy) << version;
     // A packaged process still counts as desktop on a legacy system.
     EXPECT_EQ(probe.IsRunningPackaged(), !c.legacy) << version;
-    EXPECT_EQ(platform.PackageFunctionBound(), !c.legacy) << version;
+    EXPECT_EQ(identity.PackageFunctionBound(), !c.legacy) << version;
     if (c.legacy) {
-      EXPECT_TRUE(PackageCalls(platform).empty()) << version;
+      EXPECT_TRUE(PackageCalls(log).empty()) << version;
     }
   }
 }
@@ -89,80 +92,86 @@ TEST(PackageProbeTest, OnlyNoPackageIdentityFromTheSecondCallMeansDesktop) {
       {"the first result is not looked at", 15700, 0, 0, true},
   };
   for (const Case& c : cases) {
-    FakePlatform platform;
+    CallLog log;
+    FakePackageIdentity identity(log);
     int call = 0;
-    platform.package_function = [&](std::uint32_t& length, TextBlock&) {
+    identity.package_function = [&](std::uint32_t& length, TextBlock&) {
       if (++call == 1) {
         length = c.length_left;
         return c.first_result;
       }
       return c.second_result;
     };
-    EXPECT_EQ(PackageProbe(platform).IsRunningPackaged(), c.packaged) << c.what;
+    EXPECT_EQ(PackageProbe(identity).IsRunningPackaged(), c.packaged) << c.what;
     // A first call that leaves the length at 0 makes the capacity 16 again.
     const std::size_t second_block = (c.length_left == 0 ? 16 : c.length_left) + 2;
-    EXPECT_EQ(PackageCalls(platform), OneAsk(true, c.length_left, second_block)) << c.what;
+    EXPECT_EQ(PackageCalls(log), OneAsk(true, c.length_left, second_block)) << c.what;
   }
 }
 
 TEST(PackageProbeTest, APackagedProcessLearnsTheLengthThenGetsTheName) {
-  FakePlatform platform;
+  CallLog log;
+  FakePackageIdentity identity(log);
   const std::u16string name = u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe";
-  platform.PlayPackaged(name);
-  EXPECT_TRUE(PackageProbe(platform).IsRunningPackaged());
+  identity.PlayPackaged(name);
+  EXPECT_TRUE(PackageProbe(identity).IsRunningPackaged());
   // The first call leaves the length with its NUL; the second block holds
   // that many code units and two more.
   const auto length = static_cast<std::uint32_t>(name.size() + 1);
-  EXPECT_EQ(PackageCalls(platform), OneAsk(true, length, length + 2));
+  EXPECT_EQ(PackageCalls(log), OneAsk(true, length, length + 2));
 }
 
 TEST(PackageProbeTest, TheFunctionIsLookedUpOncePerProcess) {
-  FakePlatform platform;
-  EXPECT_FALSE(PackageProbe(platform).IsRunningPackaged());
-  EXPECT_FALSE(PackageProbe(platform).IsRunningPackaged());
+  CallLog log;
+  FakePackageIdentity identity(log);
+  EXPECT_FALSE(PackageProbe(identity).IsRunningPackaged());
+  EXPECT_FALSE(PackageProbe(identity).IsRunningPackaged());
   std::vector<std::string> expected = OneAsk(true, 0, 18);
   const std::vector<std::string> second_ask = OneAsk(false, 0, 18);
   expected.insert(expected.end(), second_ask.begin(), second_ask.end());
-  EXPECT_EQ(PackageCalls(platform), expected);
+  EXPECT_EQ(PackageCalls(log), expected);
   // Each ask reads the version again: nothing is remembered between asks.
-  EXPECT_EQ(platform.CallsNamed({"SystemVersion"}).size(), 2u);
+  EXPECT_EQ(log.CallsNamed({"SystemVersion"}).size(), 2u);
 }
 
 TEST(PackageProbeTest, AMissingEntryPointIsRaisedBeforeAnyBlock) {
-  FakePlatform platform;
-  platform.package_function_exported = false;
+  CallLog log;
+  FakePackageIdentity identity(log);
+  identity.package_function_exported = false;
   try {
-    PackageProbe(platform).IsRunningPackaged();
+    PackageProbe(identity).IsRunningPackaged();
     ADD_FAILURE() << "no error raised";
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kEntryPointNotFound);
     const std::string message = error.what();
     EXPECT_NE(message.find("GetCurrentPackageFullName"), std::string::npos) << message;
     EXPECT_NE(message.find("kernel32.dll"), std::string::npos) << message;
   }
-  EXPECT_EQ(PackageCalls(platform), std::vector<std::string>{"BindPackageFunction"});
-  EXPECT_FALSE(platform.PackageFunctionBound());
+  EXPECT_EQ(PackageCalls(log), std::vector<std::string>{"BindPackageFunction"});
+  EXPECT_FALSE(identity.PackageFunctionBound());
 }
 
 TEST(PackageProbeTest, TheBlockIsFreedWhenTheCallFails) {
-  FakePlatform platform;
-  platform.package_function = [](std::uint32_t&, TextBlock&) -> std::int32_t {
-    throw platform::Error(ErrorKind::kPlatform, "the call failed");
+  CallLog log;
+  FakePackageIdentity identity(log);
+  identity.package_function = [](std::uint32_t&, TextBlock&) -> std::int32_t {
+    throw errors::Error(ErrorKind::kPlatform, "the call failed");
   };
-  EXPECT_EQ(KindOf([&] { PackageProbe(platform).IsRunningPackaged(); }), ErrorKind::kPlatform);
+  EXPECT_EQ(KindOf([&] { PackageProbe(identity).IsRunningPackaged(); }), ErrorKind::kPlatform);
   const std::vector<std::string> expected = {"BindPackageFunction", "AllocateTextBlock 18",
                                              "CallPackageFunction 0 18", "FreeTextBlock 18"};
-  EXPECT_EQ(PackageCalls(platform), expected);
+  EXPECT_EQ(PackageCalls(log), expected);
 }
 
 TEST(PackageProbeTest, ALengthBeyondTheSignedRangeIsRefused) {
-  FakePlatform platform;
-  platform.package_function = [](std::uint32_t& length, TextBlock&) {
+  CallLog log;
+  FakePackageIdentity identity(log);
+  identity.package_function = [](std::uint32_t& length, TextBlock&) {
     length = 0x80000000u;
     return 122;
   };
-  EXPECT_EQ(KindOf([&] { PackageProbe(platform).IsRunningPackaged(); }), ErrorKind::kArgument);
-  EXPECT_EQ(platform.CallsNamed({"AllocateTextBlock"}).size(), 1u);
+  EXPECT_EQ(KindOf([&] { PackageProbe(identity).IsRunningPackaged(); }), ErrorKind::kArgument);
+  EXPECT_EQ(log.CallsNamed({"AllocateTextBlock"}).size(), 1u);
 }
 
 }  // namespace

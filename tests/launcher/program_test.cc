@@ -11,19 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "errors/error.h"
 #include "tests/support/brotli.h"
+#include "tests/support/fake_system.h"
 
 namespace launcher {
 namespace {
 
-using platform::Error;
-using platform::ErrorKind;
+using errors::Error;
+using errors::ErrorKind;
 using platform::KnownFolder;
 using platform::PathStyle;
-using platform::fake::FakePlatform;
 using testing::support::BrotliCompress;
+using testing::support::FakeSystem;
 
 constexpr char kManifest[] = R"(C:\Play\Title\GameConfig.qxcf)";
 constexpr char kExecutable[] = R"(C:\Play\Title\bin\Start.exe)";
@@ -50,21 +50,23 @@ ZemraManifest ManifestStarting(const char* exe_location) {
   return manifest;
 }
 
-// A launcher at C:\Play\Title\Launcher\run.exe on the fake platform.
+// A launcher at C:\Play\Title\Launcher\run.exe on the in-memory system.
 struct Launch {
-  void WriteManifest(const std::string& json) { platform.AddFile(kManifest, BrotliCompress(json)); }
+  void WriteManifest(const std::string& json) {
+    system.tree.AddFile(kManifest, BrotliCompress(json));
+  }
 
   // A whole installation: manifest, cache folder with a file in its
   // GameData, and the game executable.
   void Install(const ManifestText& manifest = {}, const std::string& cache = kCache) {
     WriteManifest(manifest.Json());
-    platform.AddFile(cache + R"(\GameData\www\a.js)", "a");
-    platform.AddFile(kExecutable, "MZ");
+    system.tree.AddFile(cache + R"(\GameData\www\a.js)", "a");
+    system.tree.AddFile(kExecutable, "MZ");
   }
 
   void WriteCatalog() {
-    platform.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)",
-                     BrotliCompress(R"({"catalog": []})"));
+    system.tree.AddFile(std::string(kCache) + R"(\GameData\FileCatalog.qxfc)",
+                        BrotliCompress(R"({"catalog": []})"));
   }
 
   // The error Main raises; fails the test when it raises none.
@@ -80,15 +82,15 @@ struct Launch {
 
   // The calls that mark the steps of the road.
   std::vector<std::string> Steps() const {
-    return platform.CallsNamed({"FileExists", "FolderExists", "OpenForReading", "OwnProcessId",
-                                "OwnProcessName", "StartProcess", "Wait", "DeleteFolderTree",
-                                "WriteLine"});
+    return system.log.CallsNamed({"FileExists", "FolderExists", "OpenForReading", "OwnProcessId",
+                                  "OwnProcessName", "StartProcess", "Wait", "DeleteFolderTree",
+                                  "WriteLine"});
   }
 
-  bool Called(const std::string& name) const { return !platform.CallsNamed({name}).empty(); }
+  bool Called(const std::string& name) const { return !system.log.CallsNamed({name}).empty(); }
 
-  FakePlatform platform;
-  Program program{platform};
+  FakeSystem system;
+  Program program{system.platform};
 };
 
 TEST(ProgramTest, StartUpFindsTheLauncherRootAndManifest) {
@@ -109,9 +111,9 @@ TEST(ProgramTest, StartUpFindsTheLauncherRootAndManifest) {
        "/opt/title/GameConfig.qxcf"},
   };
   for (const Case& c : cases) {
-    FakePlatform platform(c.style);
-    platform.base_folder = c.base;
-    Program program(platform);
+    FakeSystem system(c.style);
+    system.folders.base_folder = c.base;
+    Program program(system.platform);
     program.InitializePaths();
     EXPECT_EQ(program.LauncherFolder(), c.launcher) << c.base;
     EXPECT_EQ(program.GameRootFolder(), c.root) << c.base;
@@ -122,10 +124,10 @@ TEST(ProgramTest, StartUpFindsTheLauncherRootAndManifest) {
 
 TEST(ProgramTest, ALauncherInADriveRootHasNoGameRoot) {
   Launch launch;
-  launch.platform.base_folder = R"(C:\)";
-  launch.platform.AddFile(R"(C:\GameConfig.qxcf)");
+  launch.system.folders.base_folder = R"(C:\)";
+  launch.system.tree.AddFile(R"(C:\GameConfig.qxcf)");
   EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
-  EXPECT_TRUE(launch.platform.console_lines().empty());
+  EXPECT_TRUE(launch.system.console.lines().empty());
 }
 
 TEST(ProgramTest, TheExecutablePathGetsTheExtensionAlways) {
@@ -146,8 +148,8 @@ TEST(ProgramTest, TheExecutablePathGetsTheExtensionAlways) {
         << c.exe_location;
   }
 
-  FakePlatform posix(PathStyle::kPosix);
-  Program program(posix);
+  FakeSystem posix(PathStyle::kPosix);
+  Program program(posix.platform);
   program.InitializePaths();
   EXPECT_EQ(program.GetExecutablePath(ManifestStarting("bin/Start")), "/play/title/bin/Start");
 }
@@ -180,7 +182,7 @@ TEST(ProgramTest, TheCacheFolderBaseChoosesTheBaseFolder) {
     config->SetCacheFolderPath(c.path);
     manifest.SetConfig(config);
     EXPECT_EQ(launch.program.GetCacheFolder(manifest), c.cache) << c.base << " " << c.path;
-    EXPECT_EQ(launch.platform.calls(), std::vector<std::string>{c.lookup}) << c.base;
+    EXPECT_EQ(launch.system.log.calls(), std::vector<std::string>{c.lookup}) << c.base;
   }
 }
 
@@ -188,8 +190,8 @@ TEST(ProgramTest, TheRoadStartsTheGameWaitsAndClearsTheCache) {
   Launch launch;
   launch.Install();
   bool cache_there_while_the_game_runs = false;
-  launch.platform.while_waiting = [&] {
-    cache_there_while_the_game_runs = launch.platform.Exists(kCache);
+  launch.system.processes.while_waiting = [&] {
+    cache_there_while_the_game_runs = launch.system.tree.Exists(kCache);
   };
   launch.program.Main({"--ignored", "arguments"});
 
@@ -207,9 +209,9 @@ TEST(ProgramTest, TheRoadStartsTheGameWaitsAndClearsTheCache) {
   };
   EXPECT_EQ(launch.Steps(), expected);
   EXPECT_TRUE(cache_there_while_the_game_runs);
-  EXPECT_FALSE(launch.platform.Exists(kCache));
-  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\Vendor)"));
-  EXPECT_TRUE(launch.platform.console_lines().empty());
+  EXPECT_FALSE(launch.system.tree.Exists(kCache));
+  EXPECT_TRUE(launch.system.tree.Exists(R"(C:\Users\Ann\AppData\Local\Vendor)"));
+  EXPECT_TRUE(launch.system.console.lines().empty());
   EXPECT_EQ(launch.program.GameStartInfo().executable_path, kExecutable);
   ASSERT_NE(launch.program.GameProcess(), nullptr);
   EXPECT_EQ(launch.program.GameProcess()->Id(), 1001);
@@ -237,13 +239,13 @@ TEST(ProgramTest, TheArgumentStringPieceByPiece) {
   };
   for (const Case& c : cases) {
     Launch launch;
-    launch.platform.process_name = c.process_name;
+    launch.system.processes.process_name = c.process_name;
     ManifestText manifest;
     manifest.boot = c.boot;
     launch.Install(manifest);
     launch.program.Main({});
-    ASSERT_EQ(launch.platform.started().size(), 1u) << c.boot;
-    EXPECT_EQ(launch.platform.started()[0].arguments,
+    ASSERT_EQ(launch.system.processes.started().size(), 1u) << c.boot;
+    EXPECT_EQ(launch.system.processes.started()[0].arguments,
               "--nwapp=\"" + std::string(kCache) + R"(\GameData")" + c.after_game_data)
         << c.boot;
   }
@@ -255,7 +257,7 @@ TEST(ProgramTest, WithoutAManifestNothingElseHappens) {
   const std::vector<std::string> expected = {
       "BaseFolder", Call("FullPath", R"(C:\Play\Title)"), Call("FileExists", kManifest),
       Call("WriteLine", std::string(Program::kManifestMissing))};
-  EXPECT_EQ(launch.platform.calls(), expected);
+  EXPECT_EQ(launch.system.log.calls(), expected);
 }
 
 TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
@@ -273,7 +275,7 @@ TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
                           {"OwnProcessId", "OwnProcessName", Call("FileExists", kExecutable)});
   const Case cases[] = {
       {"a folder where the manifest belongs",
-       [](Launch& l) { l.platform.AddFolder(kManifest); },
+       [](Launch& l) { l.system.tree.AddFolder(kManifest); },
        Program::kManifestMissing,
        {Call("FileExists", kManifest)}},
       {"no cache folder", [](Launch& l) { l.WriteManifest(ManifestText().Json()); },
@@ -281,13 +283,13 @@ TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
       {"a file where the cache folder belongs",
        [](Launch& l) {
          l.WriteManifest(ManifestText().Json());
-         l.platform.AddFile(kCache);
+         l.system.tree.AddFile(kCache);
        },
        Program::kCacheNotReady, until_cache},
       {"no executable, the cache to be cleared",
        [](Launch& l) {
          l.WriteManifest(ManifestText().Json());
-         l.platform.AddFolder(kCache);
+         l.system.tree.AddFolder(kCache);
        },
        Program::kExecutableMissing, until_executable},
       {"no executable, the cache to be guarded",
@@ -295,7 +297,7 @@ TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
          ManifestText manifest;
          manifest.config += R"(, "autoClearCache": false)";
          l.WriteManifest(manifest.Json());
-         l.platform.AddFolder(kCache);
+         l.system.tree.AddFolder(kCache);
          l.WriteCatalog();
        },
        Program::kExecutableMissing, until_executable},
@@ -304,7 +306,7 @@ TEST(ProgramTest, EachMessageEndsTheRoadWithNothingMoreDone) {
     Launch launch;
     c.prepare(launch);
     launch.program.Main({});
-    EXPECT_EQ(launch.platform.console_lines(), std::vector<std::string>{std::string(c.message)})
+    EXPECT_EQ(launch.system.console.lines(), std::vector<std::string>{std::string(c.message)})
         << c.what;
     std::vector<std::string> steps = c.steps;
     steps.push_back(Call("WriteLine", std::string(c.message)));
@@ -335,24 +337,24 @@ TEST(ProgramTest, TheGuardIsSetUpWhenTheCacheIsKeptOrStrict) {
     launch.program.Main({});
     std::vector<std::string> expected = {Call("OpenForReading", kManifest)};
     if (c.guarded) expected.push_back(Call("OpenForReading", catalog));
-    expected.push_back(launch.platform.CallsNamed({"StartProcess"}).at(0));
+    expected.push_back(launch.system.log.CallsNamed({"StartProcess"}).at(0));
     if (c.cleared) expected.push_back(Call("DeleteFolderTree", kCache));
-    EXPECT_EQ(launch.platform.CallsNamed({"OpenForReading", "StartProcess", "DeleteFolderTree"}),
+    EXPECT_EQ(launch.system.log.CallsNamed({"OpenForReading", "StartProcess", "DeleteFolderTree"}),
               expected)
         << c.config;
     EXPECT_EQ(launch.program.CacheCatalog() != nullptr, c.guarded) << c.config;
-    EXPECT_EQ(launch.platform.Exists(kCache), !c.cleared) << c.config;
+    EXPECT_EQ(launch.system.tree.Exists(kCache), !c.cleared) << c.config;
   }
 }
 
 TEST(ProgramTest, AStartWithoutAProcessGoesOnAtOnce) {
   Launch launch;
   launch.Install();
-  launch.platform.start_yields_process = false;
+  launch.system.processes.start_yields_process = false;
   launch.program.Main({});
   EXPECT_FALSE(launch.Called("Wait"));
   EXPECT_EQ(launch.program.GameProcess(), nullptr);
-  EXPECT_FALSE(launch.platform.Exists(kCache));
+  EXPECT_FALSE(launch.system.tree.Exists(kCache));
 }
 
 TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
@@ -365,7 +367,7 @@ TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
       {"malformed manifest",
        [](Launch& l) {
          l.Install();
-         l.platform.AddFile(kManifest, "not brotli at all");
+         l.system.tree.AddFile(kManifest, "not brotli at all");
        },
        ErrorKind::kDecompression},
       {"manifest that is JSON null",
@@ -379,13 +381,13 @@ TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
          ManifestText manifest;
          manifest.config = R"("cacheFolderPath": "Vendor/Cache")";
          l.Install(manifest);
-         l.platform.temporary_folder.reset();
+         l.system.folders.temporary_folder.reset();
        },
        ErrorKind::kPlatform},
       {"no process name",
        [](Launch& l) {
          l.Install();
-         l.platform.process_name.reset();
+         l.system.processes.process_name.reset();
        },
        ErrorKind::kPlatform},
       {"catalog missing",
@@ -398,7 +400,7 @@ TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
       {"start fails",
        [](Launch& l) {
          l.Install();
-         l.platform.start_failure = Error(ErrorKind::kPlatform, "no valid executable");
+         l.system.processes.start_failure = Error(ErrorKind::kPlatform, "no valid executable");
        },
        ErrorKind::kPlatform},
   };
@@ -407,8 +409,8 @@ TEST(ProgramTest, FailuresEndTheRoadBeforeTheCleanUp) {
     c.prepare(launch);
     EXPECT_EQ(launch.MainError().kind(), c.kind) << c.what;
     EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.what;
-    EXPECT_TRUE(launch.platform.Exists(kCache)) << c.what;
-    EXPECT_TRUE(launch.platform.console_lines().empty()) << c.what;
+    EXPECT_TRUE(launch.system.tree.Exists(kCache)) << c.what;
+    EXPECT_TRUE(launch.system.console.lines().empty()) << c.what;
   }
 }
 
@@ -427,8 +429,8 @@ TEST(ProgramTest, AManifestWithoutANeededValueIsAClearError) {
   for (const Case& c : cases) {
     Launch launch;
     launch.WriteManifest(c.json);
-    launch.platform.AddFolder(R"(C:\Users\Ann\AppData\Local\Temp\C)");
-    launch.platform.AddFile(kExecutable);
+    launch.system.tree.AddFolder(R"(C:\Users\Ann\AppData\Local\Temp\C)");
+    launch.system.tree.AddFile(kExecutable);
     const Error error = launch.MainError();
     EXPECT_EQ(error.kind(), ErrorKind::kArgument) << c.json;
     EXPECT_NE(std::string(error.what()).find(std::string("\"") + c.key + "\""), std::string::npos)
@@ -468,7 +470,8 @@ TEST(ProgramTest, ACacheFolderTheCleanUpWouldRefuseNeverStartsTheGame) {
   };
   for (const Case& c : cases) {
     Launch launch;
-    for (const auto& [known, path] : launch.platform.known_folders) launch.platform.AddFolder(path);
+    for (const auto& [known, path] : launch.system.folders.known_folders)
+      launch.system.tree.AddFolder(path);
     ManifestText manifest;
     manifest.config = c.config;
     launch.Install(manifest, c.cache);
@@ -478,10 +481,11 @@ TEST(ProgramTest, ACacheFolderTheCleanUpWouldRefuseNeverStartsTheGame) {
       EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation) << c.config;
       EXPECT_FALSE(launch.Called("StartProcess")) << c.config;
       EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.config;
-      EXPECT_TRUE(launch.platform.console_lines().empty()) << c.config;
+      EXPECT_TRUE(launch.system.console.lines().empty()) << c.config;
     }
     EXPECT_EQ(launch.Called("StartProcess"), c.accepted) << c.config;
-    EXPECT_EQ(launch.platform.Exists(std::string(c.cache) + R"(\GameData\www\a.js)"), !c.accepted)
+    EXPECT_EQ(launch.system.tree.Exists(std::string(c.cache) + R"(\GameData\www\a.js)"),
+              !c.accepted)
         << c.config;
   }
 }
@@ -491,24 +495,24 @@ TEST(ProgramTest, AKeptCacheIsNotChecked) {
   ManifestText manifest;
   manifest.config = R"("cacheFolderBase": 2, "cacheFolderPath": "", "autoClearCache": false)";
   launch.Install(manifest, R"(C:\Users\Ann\AppData\Local)");
-  launch.platform.AddFile(R"(C:\Users\Ann\AppData\Local\GameData\FileCatalog.qxfc)",
-                          BrotliCompress(R"({"catalog": []})"));
+  launch.system.tree.AddFile(R"(C:\Users\Ann\AppData\Local\GameData\FileCatalog.qxfc)",
+                             BrotliCompress(R"({"catalog": []})"));
   launch.program.Main({});
   EXPECT_TRUE(launch.Called("StartProcess"));
   EXPECT_FALSE(launch.Called("OpenFolderAt"));
-  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\GameData\www\a.js)"));
+  EXPECT_TRUE(launch.system.tree.Exists(R"(C:\Users\Ann\AppData\Local\GameData\www\a.js)"));
 }
 
 TEST(ProgramTest, ARelativeCachePathWithoutABaseFolderIsRefused) {
   Launch launch;
-  launch.platform.known_folders.erase(KnownFolder::kRoamingAppData);
-  launch.platform.current_folder = R"(C:\Play\Title\Launcher)";
+  launch.system.folders.known_folders.erase(KnownFolder::kRoamingAppData);
+  launch.system.tree.current_folder = R"(C:\Play\Title\Launcher)";
   ManifestText manifest;
   manifest.config = R"("cacheFolderBase": 1, "cacheFolderPath": "Cache")";
   launch.Install(manifest, R"(C:\Play\Title\Launcher\Cache)");
   EXPECT_EQ(launch.MainError().kind(), ErrorKind::kInvalidOperation);
   EXPECT_FALSE(launch.Called("StartProcess"));
-  EXPECT_TRUE(launch.platform.Exists(R"(C:\Play\Title\Launcher\Cache\GameData\www\a.js)"));
+  EXPECT_TRUE(launch.system.tree.Exists(R"(C:\Play\Title\Launcher\Cache\GameData\www\a.js)"));
 }
 
 TEST(ProgramTest, ANulInTheCachePathIsAnArgumentError) {
@@ -518,7 +522,7 @@ TEST(ProgramTest, ANulInTheCachePathIsAnArgumentError) {
   launch.Install(manifest, R"(C:\Users\Ann\AppData\Local\Temp)");
   EXPECT_EQ(launch.MainError().kind(), ErrorKind::kArgument);
   EXPECT_FALSE(launch.Called("StartProcess"));
-  EXPECT_TRUE(launch.platform.Exists(R"(C:\Users\Ann\AppData\Local\Temp\GameData\www\a.js)"));
+  EXPECT_TRUE(launch.system.tree.Exists(R"(C:\Users\Ann\AppData\Local\Temp\GameData\www\a.js)"));
 }
 
 // --- A packaged launcher: the cache and save folders are the application's own. ---
@@ -530,9 +534,9 @@ constexpr char kLocal[] =
 
 struct PackagedLaunch : Launch {
   PackagedLaunch() {
-    platform.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
-    platform.local_cache_folder = kLocalCache;
-    platform.local_folder = kLocal;
+    system.package_identity.PlayPackaged(u"Vendor.Title_1.0.0.0_x64__8wekyb3d8bbwe");
+    system.package_identity.local_cache_folder = kLocalCache;
+    system.package_identity.local_folder = kLocal;
   }
 };
 
@@ -555,18 +559,18 @@ TEST(ProgramTest, PackagedTheCacheIsTheLocalCacheFolderUnchanged) {
   };
   for (const Case& c : cases) {
     PackagedLaunch launch;
-    launch.platform.local_cache_folder = c.local_cache;
+    launch.system.package_identity.local_cache_folder = c.local_cache;
     ManifestText manifest;
     manifest.config = c.config;
     launch.Install(manifest, kLocalCache);
-    launch.platform.AddFile(std::string(kLocalCache) + R"(\GameData\FileCatalog.qxfc)",
-                            BrotliCompress(R"({"catalog": []})"));
+    launch.system.tree.AddFile(std::string(kLocalCache) + R"(\GameData\FileCatalog.qxfc)",
+                               BrotliCompress(R"({"catalog": []})"));
     launch.program.Main({});
 
     // Up to the cache folder's test, no desktop rule is consulted (the
     // clean-up's check reads the known folders later, to protect them).
     std::vector<std::string> until_cache_test;
-    for (const std::string& call : launch.platform.calls()) {
+    for (const std::string& call : launch.system.log.calls()) {
       if (call.starts_with("StartProcess")) break;
       until_cache_test.push_back(call);
       if (call == Call("FolderExists", c.local_cache)) break;
@@ -577,13 +581,13 @@ TEST(ProgramTest, PackagedTheCacheIsTheLocalCacheFolderUnchanged) {
     }
     ASSERT_FALSE(until_cache_test.empty());
     EXPECT_EQ(until_cache_test.back(), Call("FolderExists", c.local_cache)) << c.config;
-    ASSERT_EQ(launch.platform.started().size(), 1u) << c.config;
-    EXPECT_TRUE(launch.platform.started()[0].arguments.starts_with(
+    ASSERT_EQ(launch.system.processes.started().size(), 1u) << c.config;
+    EXPECT_TRUE(launch.system.processes.started()[0].arguments.starts_with(
         "--nwapp=\"" + std::string(c.local_cache) + R"(\GameData" --fast)"))
-        << launch.platform.started()[0].arguments;
+        << launch.system.processes.started()[0].arguments;
     // A guard reads the catalog from the local cache folder's GameData.
     EXPECT_EQ(launch.program.CacheCatalog() != nullptr, !c.cleared) << c.config;
-    EXPECT_EQ(launch.platform.Exists(kLocalCache), !c.cleared) << c.config;
+    EXPECT_EQ(launch.system.tree.Exists(kLocalCache), !c.cleared) << c.config;
     EXPECT_EQ(launch.Called("DeleteFolderTree"), c.cleared) << c.config;
   }
 }
@@ -606,19 +610,19 @@ TEST(ProgramTest, PackagedTheSaveFolderIsBelowTheLocalFolder) {
     std::string cache = kLocalCache;
     if (!c.packaged) {
       // Windows 7 has no package identity, whatever the process would say.
-      launch.platform.windows_version = {6, 1};
+      launch.system.package_identity.windows_version = {6, 1};
       cache = kCache;
     }
     ManifestText manifest;
     manifest.boot += c.saves ? R"(, "useBaseFolderForSaves": true)" : "";
     launch.Install(manifest, cache);
     launch.program.Main({});
-    ASSERT_EQ(launch.platform.started().size(), 1u);
-    EXPECT_EQ(launch.platform.started()[0].arguments, "--nwapp=\"" + cache +
-                                                          R"(\GameData" --fast)" + c.save_switch +
-                                                          " --rqId=4242 --rqTarget=run");
+    ASSERT_EQ(launch.system.processes.started().size(), 1u);
+    EXPECT_EQ(launch.system.processes.started()[0].arguments,
+              "--nwapp=\"" + cache + R"(\GameData" --fast)" + c.save_switch +
+                  " --rqId=4242 --rqTarget=run");
     // Each ask of the packaged test reads the version anew.
-    EXPECT_EQ(launch.platform.CallsNamed({"SystemVersion"}).size(), c.asks);
+    EXPECT_EQ(launch.system.log.CallsNamed({"SystemVersion"}).size(), c.asks);
     EXPECT_EQ(launch.Called("LocalCacheFolderPath"), c.packaged);
     EXPECT_EQ(launch.Called("LocalFolderPath"), c.packaged && c.saves);
   }
@@ -627,7 +631,7 @@ TEST(ProgramTest, PackagedTheSaveFolderIsBelowTheLocalFolder) {
 TEST(ProgramTest, PackagedWithoutALocalCacheFolderTheCacheIsNotReady) {
   PackagedLaunch launch;
   launch.WriteManifest(ManifestText().Json());
-  launch.platform.AddFile(kExecutable);
+  launch.system.tree.AddFile(kExecutable);
   launch.program.Main({});
   const std::vector<std::string> expected = {
       Call("FileExists", kManifest), Call("OpenForReading", kManifest),
@@ -642,12 +646,13 @@ TEST(ProgramTest, PackagedFoldersThatCannotBeHadEndTheRunBeforeTheStart) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"no local cache folder", [](PackagedLaunch& l) { l.platform.local_cache_folder.reset(); },
+      {"no local cache folder",
+       [](PackagedLaunch& l) { l.system.package_identity.local_cache_folder.reset(); },
        ErrorKind::kPlatform},
-      {"no local folder", [](PackagedLaunch& l) { l.platform.local_folder.reset(); },
+      {"no local folder", [](PackagedLaunch& l) { l.system.package_identity.local_folder.reset(); },
        ErrorKind::kPlatform},
       {"no package function",
-       [](PackagedLaunch& l) { l.platform.package_function_exported = false; },
+       [](PackagedLaunch& l) { l.system.package_identity.package_function_exported = false; },
        ErrorKind::kEntryPointNotFound},
   };
   for (const Case& c : cases) {
@@ -660,7 +665,7 @@ TEST(ProgramTest, PackagedFoldersThatCannotBeHadEndTheRunBeforeTheStart) {
     EXPECT_EQ(error.kind(), c.kind) << c.what;
     EXPECT_FALSE(launch.Called("StartProcess")) << c.what;
     EXPECT_FALSE(launch.Called("DeleteFolderTree")) << c.what;
-    EXPECT_TRUE(launch.platform.console_lines().empty()) << c.what;
+    EXPECT_TRUE(launch.system.console.lines().empty()) << c.what;
   }
 }
 

@@ -6,17 +6,17 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace launcher {
 namespace {
 
 TEST(UnhandledErrorTest, OneLineWithKindAndMessage) {
-  EXPECT_EQ(DescribeUnhandledError(std::make_exception_ptr(
-                platform::Error(platform::ErrorKind::kJson, "bad token at 3"))),
+  EXPECT_EQ(DescribeUnhandledError(
+                std::make_exception_ptr(errors::Error(errors::ErrorKind::kJson, "bad token at 3"))),
             "unhandled error: json: bad token at 3");
   EXPECT_EQ(DescribeUnhandledError(std::make_exception_ptr(
-                platform::Error(platform::ErrorKind::kPlatform, "first\r\nsecond"))),
+                errors::Error(errors::ErrorKind::kPlatform, "first\r\nsecond"))),
             "unhandled error: platform: first  second");
   EXPECT_EQ(DescribeUnhandledError(std::make_exception_ptr(std::bad_alloc())),
             "unhandled error: out-of-memory: std::bad_alloc");

@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "tests/support/brotli.h"
 
 namespace Pellmor::TessaryCommon {
@@ -51,14 +51,14 @@ std::string NoisyText(std::size_t size) {
 }
 
 // The decompressed content, or the kind of error that the reading raised.
-using Result = std::variant<std::string, platform::ErrorKind>;
+using Result = std::variant<std::string, errors::ErrorKind>;
 
 Result Decompress(const std::string& bytes, std::size_t limit = kMaxDocumentSize) {
   MemoryFile::Log log;
   BrotliSource source(std::make_unique<MemoryFile>(bytes, log));
   try {
     return std::string(ReadAllDecompressed(source, limit).view());
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     return error.kind();
   }
 }
@@ -77,9 +77,9 @@ TEST(BrotliSourceTest, ContainerCases) {
       {"bytes after the stream are ignored", stream + "trailing garbage", text},
       {"a stream cut off after its text", BrotliCompressUnfinished(text), text},
       {"bytes that are not Brotli data", "this is not brotli data",
-       platform::ErrorKind::kDecompression},
+       errors::ErrorKind::kDecompression},
       {"a stream that turns invalid", stream.substr(0, 2) + std::string(64, '\xFF'),
-       platform::ErrorKind::kDecompression},
+       errors::ErrorKind::kDecompression},
   };
   for (const Case& c : cases) EXPECT_EQ(Decompress(c.bytes), c.expected) << c.what;
 }
@@ -121,7 +121,7 @@ TEST(BrotliSourceTest, FileIsClosedWhenDecodingFails) {
   MemoryFile::Log log;
   {
     BrotliSource source(std::make_unique<MemoryFile>("this is not brotli data", log));
-    EXPECT_THROW(ReadAllDecompressed(source), platform::Error);
+    EXPECT_THROW(ReadAllDecompressed(source), errors::Error);
   }
   EXPECT_TRUE(log.closed);
 }
@@ -130,8 +130,8 @@ TEST(BrotliSourceTest, SizeLimit) {
   const std::string text = NoisyText(300000);
   const std::string stream = BrotliCompress(text);
   EXPECT_EQ(Decompress(stream, text.size()), Result(text)) << "exactly at the limit";
-  EXPECT_EQ(Decompress(stream, text.size() - 1), Result(platform::ErrorKind::kTooLarge));
-  EXPECT_EQ(Decompress(stream, 10), Result(platform::ErrorKind::kTooLarge));
+  EXPECT_EQ(Decompress(stream, text.size() - 1), Result(errors::ErrorKind::kTooLarge));
+  EXPECT_EQ(Decompress(stream, 10), Result(errors::ErrorKind::kTooLarge));
 }
 
 // Damaged and random streams end in content or a decompression error, never
@@ -150,9 +150,9 @@ TEST(BrotliSourceTest, DamagedStreams) {
       for (char& c : bytes) c = static_cast<char>(random());
     }
     const Result result = Decompress(bytes, 1 << 20);
-    if (const auto* kind = std::get_if<platform::ErrorKind>(&result)) {
-      EXPECT_TRUE(*kind == platform::ErrorKind::kDecompression ||
-                  *kind == platform::ErrorKind::kTooLarge)
+    if (const auto* kind = std::get_if<errors::ErrorKind>(&result)) {
+      EXPECT_TRUE(*kind == errors::ErrorKind::kDecompression ||
+                  *kind == errors::ErrorKind::kTooLarge)
           << *kind;
     }
   }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_holding.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -26,8 +26,8 @@ namespace Pellmor::TessaryCommon {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Error;
-using platform::ErrorKind;
+using errors::Error;
+using errors::ErrorKind;
 using testing::support::KindOf;
 using testing::support::TempFolder;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
 #include "manifest/file_list_serializer.h"
 #include "manifest/manifest_serializer.h"
 #include "manifest/utf8.h"
-#include "platform/error.h"
 #include "tests/support/error_kind.h"
 
 namespace Pellmor::TessaryCommon {
@@ -188,7 +188,7 @@ TEST(JsonReadingTest, AcceptedManifestTexts) {
     std::shared_ptr<ZemraManifest> manifest;
     try {
       manifest = ReadManifestText(c.text);
-    } catch (const platform::Error& error) {
+    } catch (const errors::Error& error) {
       ADD_FAILURE() << error.what();
       continue;
     }
@@ -215,9 +215,9 @@ TEST(JsonReadingTest, StringsOfEveryLengthWithAStopAnywhere) {
       std::string broken = plain;
       broken.insert(at, 1, '\x1F');
       EXPECT_EQ(KindOf([&] { ReadManifestText(R"({"gameVersion":")" + broken + R"("})"); }),
-                platform::ErrorKind::kJson);
+                errors::ErrorKind::kJson);
       EXPECT_EQ(KindOf([&] { ReadManifestText(R"({"gameVersion":")" + plain.substr(0, at)); }),
-                platform::ErrorKind::kJson)
+                errors::ErrorKind::kJson)
           << "the text ends inside the string";
     }
   }
@@ -334,7 +334,7 @@ TEST(JsonReadingTest, RejectedManifestTexts) {
   };
   for (const std::string& text : rejected) {
     const std::string shown = text.substr(0, 80);
-    EXPECT_EQ(KindOf([&] { ReadManifestText(text); }, shown), platform::ErrorKind::kJson) << shown;
+    EXPECT_EQ(KindOf([&] { ReadManifestText(text); }, shown), errors::ErrorKind::kJson) << shown;
   }
 }
 
@@ -358,7 +358,7 @@ TEST(JsonReadingTest, ErrorsGiveTheirPosition) {
     try {
       ReadManifestText(c.text);
       ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const platform::Error& error) {
+    } catch (const errors::Error& error) {
       for (const std::string& part : c.in_message) {
         EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
       }
@@ -415,7 +415,7 @@ TEST(JsonReadingTest, CatalogTexts) {
       R"({"catalog":[{}],})",
   };
   for (const char* text : rejected) {
-    EXPECT_EQ(KindOf([&] { ReadCatalogText(text); }, text), platform::ErrorKind::kJson) << text;
+    EXPECT_EQ(KindOf([&] { ReadCatalogText(text); }, text), errors::ErrorKind::kJson) << text;
   }
 }
 
@@ -424,11 +424,11 @@ TEST(JsonReadingTest, RecordAndElementCaps) {
   // The catalog and three entries; skipped values make no records.
   const std::string records = R"({"catalog":[{},null,{},{"x":{}}],"skipped":[{},{}]})";
   EXPECT_NO_THROW(ReadJson(records, root, 4));
-  EXPECT_EQ(KindOf([&] { ReadJson(records, root, 3); }), platform::ErrorKind::kTooLarge);
+  EXPECT_EQ(KindOf([&] { ReadJson(records, root, 3); }), errors::ErrorKind::kTooLarge);
   // Eight list elements: within twice a cap of 4, beyond twice a cap of 3.
   const std::string elements = R"({"catalog":[null,null,null,null,null,null,null,null]})";
   EXPECT_NO_THROW(ReadJson(elements, root, 4));
-  EXPECT_EQ(KindOf([&] { ReadJson(elements, root, 3); }), platform::ErrorKind::kTooLarge);
+  EXPECT_EQ(KindOf([&] { ReadJson(elements, root, 3); }), errors::ErrorKind::kTooLarge);
 }
 
 // Random and damaged input must end in a result or a JSON error: never a
@@ -446,8 +446,8 @@ TEST(JsonReadingTest, HostileInputGivesJsonErrors) {
     const std::string text = DecodeUtf8(bytes);
     try {
       ReadManifestText(text);
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.kind(), platform::ErrorKind::kJson) << error.what();
+    } catch (const errors::Error& error) {
+      EXPECT_EQ(error.kind(), errors::ErrorKind::kJson) << error.what();
     }
   };
   for (int round = 0; round < 3000; ++round) {

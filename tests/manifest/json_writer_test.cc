@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "tests/support/error_kind.h"
 
 namespace Pellmor::TessaryCommon {
 namespace {
 
-using platform::ErrorKind;
+using errors::ErrorKind;
 using testing::support::KindOf;
 
 std::string Written(std::string_view text) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
 #include "manifest/brotli_source.h"
-#include "platform/error.h"
 #include "platform/file_holding.h"
 #include "platform/file_system.h"
 #include "tests/support/brotli.h"
@@ -19,7 +19,7 @@
 namespace Pellmor::TessaryCommon {
 namespace {
 
-using platform::ErrorKind;
+using errors::ErrorKind;
 using testing::support::BrotliCompress;
 using testing::support::BrotliCompressRepeated;
 using testing::support::BrotliCompressUnfinished;
@@ -34,7 +34,7 @@ class ManifestReaderTest : public ::testing::Test {
     try {
       platform::HoldForWriting(path);
       return true;
-    } catch (const platform::Error&) {
+    } catch (const errors::Error&) {
       return false;
     }
   }
@@ -156,7 +156,7 @@ class RecordingFileSystem final : public platform::FileSystem {
   platform::PathStyle Style() const override { return style_; }
   std::unique_ptr<platform::InputFile> OpenForReading(const std::string& path) override {
     opened.push_back(path);
-    throw platform::Error(ErrorKind::kFileNotFound, "not here");
+    throw errors::Error(ErrorKind::kFileNotFound, "not here");
   }
   std::unique_ptr<platform::InputFile> OpenForHashing(const std::string& path) override {
     return OpenForReading(path);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "manifest/number_format.h"
 #include "platform/locale.h"
 
 namespace Pellmor::TessaryCommon {
@@ -156,7 +157,9 @@ TEST(RecordsTest, TextForms) {
   EXPECT_EQ(PackageCatalog(nullptr, std::make_shared<RecordList<Package>>()).ToText(),
             "PackageCatalog { BaseContent = , ExtraContent = List<Package> }");
 
+  // The user's sign, handed over as the program's entry hands it over.
   const std::string minus = platform::NegativeSign();
+  SetNegativeSign(minus);
   EXPECT_EQ(Package("id", "loc", -42).ToText(),
             "Package { PackageId = id, PackageLocation = loc, PackageVersion = " + minus + "42 }");
   EXPECT_EQ(Package("", "", 0).ToText(),
@@ -175,6 +178,17 @@ TEST(RecordsTest, TextForms) {
       << text;
   manifest.SetBootInfo(nullptr);
   EXPECT_NE(manifest.ToText().find(", BootInfo = , Config = "), std::string::npos);
+}
+
+// The sign comes from whoever sets it (the program's entry, from the user's
+// settings); the records never ask the system themselves.
+TEST(RecordsTest, ANegativeNumberTakesTheSignItIsGiven) {
+  const std::string minus_sign = "\xE2\x88\x92";  // U+2212, as some locales give it
+  SetNegativeSign(minus_sign);
+  EXPECT_EQ(Package("", "", -7).ToText(),
+            "Package { PackageId = , PackageLocation = , PackageVersion = " + minus_sign + "7 }");
+  SetNegativeSign("-");
+  EXPECT_EQ(NegativeSign(), "-");
 }
 
 }  // namespace

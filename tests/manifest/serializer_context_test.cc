@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "errors/error.h"
 #include "manifest/file_list_serializer.h"
 #include "manifest/json_reading.h"
 #include "manifest/json_writer.h"
 #include "manifest/manifest_serializer.h"
-#include "platform/error.h"
 #include "tests/support/error_kind.h"
 
 namespace Pellmor::TessaryCommon {
@@ -23,7 +23,7 @@ using BootConfig = ZemraManifest::BootConfig;
 using PackageConfig = ZemraManifest::PackageConfig;
 using PackageCatalog = ZemraManifest::PackageCatalog;
 using FileEntry = ZemraManifest::FileEntry;
-using platform::ErrorKind;
+using errors::ErrorKind;
 using testing::support::KindOf;
 
 // Reads a BootConfig from a JSON string, which becomes its GameName.
@@ -334,7 +334,7 @@ TEST(SerializerContextTest, ConverterFactories) {
     try {
       settings->Mapping(typeid(BootConfig));
       ADD_FAILURE() << "accepted " << factory->TypeName();
-    } catch (const platform::Error& error) {
+    } catch (const errors::Error& error) {
       EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation);
       EXPECT_EQ(std::string(error.what()), "The converter '" + factory->TypeName() +
                                                "' cannot return null or a converter factory "

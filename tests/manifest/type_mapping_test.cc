@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
 #include "manifest/file_list_serializer.h"
 #include "manifest/json_settings.h"
 #include "manifest/manifest_serializer.h"
-#include "platform/error.h"
 #include "tests/support/error_kind.h"
 
 namespace Pellmor::TessaryCommon {
@@ -20,7 +20,7 @@ using BootConfig = ZemraManifest::BootConfig;
 using PackageConfig = ZemraManifest::PackageConfig;
 using PackageCatalog = ZemraManifest::PackageCatalog;
 using FileEntry = ZemraManifest::FileEntry;
-using platform::ErrorKind;
+using errors::ErrorKind;
 using testing::support::KindOf;
 
 // The member and argument tables come from the records' own tables; what
@@ -121,7 +121,7 @@ TEST(TypeMappingTest, AccessorsCheckTheRecordAndValueTypes) {
   try {
     file_name.info().set(entry, OptionalString("other"));
     FAIL() << "a positional member was set";
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation);
     EXPECT_STREQ(error.what(),
                  "Setting init-only properties is not supported in generated mappings.");

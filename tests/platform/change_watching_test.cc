@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "tests/support/temp_folder.h"
@@ -86,7 +86,7 @@ class Recorder {
 
 class ChangeWatchingTest : public ::testing::Test {
  protected:
-  Platform& system_ = SystemPlatform();
+  const Platform& system_ = SystemPlatform();
   TempFolder temp_;
   const std::string cache_ = temp_.MakeFolder("cache");
 };
@@ -96,7 +96,7 @@ TEST_F(ChangeWatchingTest, ReportsAccessesAllOverTheTree) {
   const std::string deep = temp_.Write("cache/sub/deep/b.txt", "b");
   Recorder recorder;
   // Given with a trailing '/': the full paths get no second separator.
-  const auto watch = system_.WatchLastAccess(cache_ + "/", recorder.Handler());
+  const auto watch = system_.change_watching.WatchLastAccess(cache_ + "/", recorder.Handler());
 
   const std::optional<ChangeEvent> top_event = recorder.AccessUntilReported(top, "top.txt");
   ASSERT_TRUE(top_event);
@@ -128,7 +128,7 @@ TEST_F(ChangeWatchingTest, StopWaitsForAHandlerInProgressAndEndsTheCalls) {
   std::atomic<int> entered{0};
   std::atomic<bool> left{false};
   std::atomic<bool> release{false};
-  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent&) {
+  const auto watch = system_.change_watching.WatchLastAccess(cache_, [&](const ChangeEvent&) {
     if (entered++ > 0) return;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     left = true;
@@ -167,7 +167,7 @@ TEST_F(ChangeWatchingTest, ABatchHandsOverEachItemOnce) {
   std::condition_variable changed;
   std::vector<std::string> handed;
   bool release = false;
-  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
+  const auto watch = system_.change_watching.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
     std::unique_lock lock(mutex);
     handed.push_back(event.relative_path);
     changed.notify_all();
@@ -221,7 +221,7 @@ TEST_F(ChangeWatchingTest, ReadsLostToAFullQueueAreFoundByTheirAccessTimes) {
   std::condition_variable changed;
   std::vector<std::string> handed;
   bool release = false;
-  const auto watch = system_.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
+  const auto watch = system_.change_watching.WatchLastAccess(cache_, [&](const ChangeEvent& event) {
     std::unique_lock lock(mutex);
     handed.push_back(event.relative_path);
     changed.notify_all();
@@ -260,49 +260,50 @@ TEST_F(ChangeWatchingTest, ReadsLostToAFullQueueAreFoundByTheirAccessTimes) {
 
 TEST_F(ChangeWatchingTest, AFolderThatCannotBeWatchedIsAnError) {
   try {
-    system_.WatchLastAccess(temp_.Path("missing"), [](const ChangeEvent&) {});
+    system_.change_watching.WatchLastAccess(temp_.Path("missing"), [](const ChangeEvent&) {});
     ADD_FAILURE() << "no error";
-  } catch (const Error& error) {
-    EXPECT_TRUE(error.kind() == ErrorKind::kFileNotFound ||
-                error.kind() == ErrorKind::kPathNotFound)
+  } catch (const errors::Error& error) {
+    EXPECT_TRUE(error.kind() == errors::ErrorKind::kFileNotFound ||
+                error.kind() == errors::ErrorKind::kPathNotFound)
         << error.kind();
   }
 }
 
 TEST_F(ChangeWatchingTest, AVersionChangesWithAWriteButNotWithARead) {
   const std::string file = temp_.Write("cache/a.txt", "same size");
-  const std::optional<ItemVersion> before = system_.VersionOf(file);
+  const std::optional<ItemVersion> before = system_.change_watching.VersionOf(file);
   ASSERT_TRUE(before);
   EXPECT_EQ(before->kind, ItemVersion::Kind::kFile);
   EXPECT_EQ(before->size, 9u);
 
   std::ifstream(fs::path(file)).get();
-  EXPECT_EQ(system_.VersionOf(file), before);
+  EXPECT_EQ(system_.change_watching.VersionOf(file), before);
 
   // Past the file system's time granularity, the same number of bytes.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   temp_.Write("cache/a.txt", "SAME SIZE");
-  const std::optional<ItemVersion> after = system_.VersionOf(file);
+  const std::optional<ItemVersion> after = system_.change_watching.VersionOf(file);
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);
   EXPECT_EQ(after->size, 9u);
 
-  EXPECT_EQ(system_.VersionOf(cache_ + kSeparator)->kind, ItemVersion::Kind::kFolder);
-  EXPECT_EQ(system_.VersionOf(temp_.Path("cache/missing.txt")), std::nullopt);
-  EXPECT_EQ(system_.VersionOf(""), std::nullopt);
+  EXPECT_EQ(system_.change_watching.VersionOf(cache_ + kSeparator)->kind,
+            ItemVersion::Kind::kFolder);
+  EXPECT_EQ(system_.change_watching.VersionOf(temp_.Path("cache/missing.txt")), std::nullopt);
+  EXPECT_EQ(system_.change_watching.VersionOf(""), std::nullopt);
 }
 
 // A version is settled (a later write must show in it) only where writers
 // cannot set its times, and only once its change lies a while back.
 TEST_F(ChangeWatchingTest, AVersionSettlesOnlyWhereWritersCannotHideAWrite) {
   const std::string file = temp_.Write("cache/a.txt", "a");
-  EXPECT_FALSE(system_.VersionOf(file)->settled) << "just written";
+  EXPECT_FALSE(system_.change_watching.VersionOf(file)->settled) << "just written";
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  const std::optional<ItemVersion> later = system_.VersionOf(file);
+  const std::optional<ItemVersion> later = system_.change_watching.VersionOf(file);
   ASSERT_TRUE(later);
   EXPECT_EQ(later->settled, !kWindows);
   temp_.Write("cache/a.txt", "b");
-  EXPECT_FALSE(system_.VersionOf(file)->settled) << "written again";
+  EXPECT_FALSE(system_.change_watching.VersionOf(file)->settled) << "written again";
 }
 
 }  // namespace

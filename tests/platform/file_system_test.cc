@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/file_holding.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/temp_folder.h"
@@ -49,16 +49,19 @@ TEST_F(FileSystemTest, OpenFailuresCarryTheirKind) {
   struct Case {
     const char* what;
     std::function<void()> open;
-    ErrorKind kind;
+    errors::ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing file, reading", [&] { system_.OpenForReading(missing); }, ErrorKind::kFileNotFound},
-      {"missing file, hashing", [&] { system_.OpenForHashing(missing); }, ErrorKind::kFileNotFound},
+      {"missing file, reading", [&] { system_.OpenForReading(missing); },
+       errors::ErrorKind::kFileNotFound},
+      {"missing file, hashing", [&] { system_.OpenForHashing(missing); },
+       errors::ErrorKind::kFileNotFound},
       {"missing folder, reading", [&] { system_.OpenForReading(missing_folder); },
-       ErrorKind::kPathNotFound},
+       errors::ErrorKind::kPathNotFound},
       {"missing folder, hashing", [&] { system_.OpenForHashing(missing_folder); },
-       ErrorKind::kPathNotFound},
-      {"folder, hashing", [&] { system_.OpenForHashing(temp_.path()); }, ErrorKind::kAccessDenied},
+       errors::ErrorKind::kPathNotFound},
+      {"folder, hashing", [&] { system_.OpenForHashing(temp_.path()); },
+       errors::ErrorKind::kAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(KindOf(c.open), c.kind) << c.what;
   (void)file;
@@ -81,13 +84,13 @@ TEST_F(FileSystemTest, SharingFollowsTheWindowsModes) {
       auto first = open();
       EXPECT_NO_THROW(system_.OpenForReading(path)) << "a reader beside " << what;
       EXPECT_NO_THROW(system_.OpenForHashing(path)) << "a hasher beside " << what;
-      EXPECT_EQ(KindOf([&] { HoldForWriting(path); }), ErrorKind::kSharingViolation)
+      EXPECT_EQ(KindOf([&] { HoldForWriting(path); }), errors::ErrorKind::kSharingViolation)
           << "a writer beside " << what;
     }
     EXPECT_NO_THROW(HoldForWriting(path)) << what << " lets go when destroyed";
     {
       const auto writer = HoldForWriting(path);
-      EXPECT_EQ(KindOf(open), ErrorKind::kSharingViolation) << what << " beside a writer";
+      EXPECT_EQ(KindOf(open), errors::ErrorKind::kSharingViolation) << what << " beside a writer";
     }
   }
 }
@@ -113,7 +116,7 @@ TEST_F(FileSystemTest, FullPathResolvesDotsLexically) {
   EXPECT_EQ(system_.FullPath(base + sep + "a" + sep + "." + sep + "b" + sep + ".." + sep + "c"),
             a + sep + "c");
   EXPECT_EQ(system_.FullPath(a + sep), a + sep) << "a trailing separator stays";
-  EXPECT_EQ(KindOf([&] { system_.FullPath(""); }), ErrorKind::kArgument);
+  EXPECT_EQ(KindOf([&] { system_.FullPath(""); }), errors::ErrorKind::kArgument);
   const std::string here = system_.FullPath(".");
   EXPECT_EQ(system_.FullPath("x"), here + sep + "x") << "relative to the current folder";
 }

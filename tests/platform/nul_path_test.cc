@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "tests/support/error_kind.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -22,45 +22,51 @@ using testing::support::KindOf;
 
 struct Operation {
   const char* name;
-  std::function<void(Platform&, const std::string&)> call;
+  std::function<void(const Platform&, const std::string&)> call;
 };
 
 const Operation kOperations[] = {
-    {"OpenForReading", [](Platform& p, const std::string& path) { p.OpenForReading(path); }},
-    {"OpenForHashing", [](Platform& p, const std::string& path) { p.OpenForHashing(path); }},
-    {"FullPath", [](Platform& p, const std::string& path) { p.FullPath(path); }},
-    {"FileExists", [](Platform& p, const std::string& path) { p.FileExists(path); }},
-    {"FolderExists", [](Platform& p, const std::string& path) { p.FolderExists(path); }},
-    {"OpenFolderAt", [](Platform& p, const std::string& path) { p.OpenFolderAt(path); }},
+    {"OpenForReading",
+     [](const Platform& p, const std::string& path) { p.files.OpenForReading(path); }},
+    {"OpenForHashing",
+     [](const Platform& p, const std::string& path) { p.files.OpenForHashing(path); }},
+    {"FullPath", [](const Platform& p, const std::string& path) { p.files.FullPath(path); }},
+    {"FileExists", [](const Platform& p, const std::string& path) { p.files.FileExists(path); }},
+    {"FolderExists",
+     [](const Platform& p, const std::string& path) { p.files.FolderExists(path); }},
+    {"OpenFolderAt",
+     [](const Platform& p, const std::string& path) { p.folder_identities.OpenFolderAt(path); }},
     {"DeleteFolderTree",
-     [](Platform& p, const std::string& path) { p.DeleteFolderTree(path, {}); }},
-    {"StartProcess", [](Platform& p, const std::string& path) { p.StartProcess(path, ""); }},
+     [](const Platform& p, const std::string& path) { p.folder_trees.DeleteFolderTree(path, {}); }},
+    {"StartProcess",
+     [](const Platform& p, const std::string& path) { p.processes.StartProcess(path, ""); }},
     {"WatchLastAccess",
-     [](Platform& p, const std::string& path) {
-       p.WatchLastAccess(path, [](const ChangeEvent&) {});
+     [](const Platform& p, const std::string& path) {
+       p.change_watching.WatchLastAccess(path, [](const ChangeEvent&) {});
      }},
-    {"VersionOf", [](Platform& p, const std::string& path) { p.VersionOf(path); }},
+    {"VersionOf",
+     [](const Platform& p, const std::string& path) { p.change_watching.VersionOf(path); }},
 };
 
 TEST(NulInPathsTest, EveryOperationThatTakesAPathRefusesIt) {
   testing::support::TempFolder temp;
   const std::string file = temp.Write("cache/a.txt", "a");
   const std::string cache = temp.Path("cache");
-  fake::FakePlatform double_platform(HostPathStyle());
-  double_platform.AddFile(file, "a");
+  testing::support::FakeSystem double_system(HostPathStyle());
+  double_system.tree.AddFile(file, "a");
 
-  for (Platform* platform : {&SystemPlatform(), static_cast<Platform*>(&double_platform)}) {
+  for (const Platform* platform : {&SystemPlatform(), &double_system.platform}) {
     for (const std::string& path :
          {cache + std::string(1, '\0') + "x", file + std::string(1, '\0'), std::string(1, '\0')}) {
       for (const Operation& operation : kOperations) {
         EXPECT_EQ(KindOf([&] { operation.call(*platform, path); }, operation.name),
-                  ErrorKind::kArgument)
+                  errors::ErrorKind::kArgument)
             << operation.name;
       }
     }
   }
   EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_TRUE(double_platform.Exists(file));
+  EXPECT_TRUE(double_system.tree.Exists(file));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace platform {
 namespace {
@@ -75,12 +75,12 @@ TEST(ProcessTreeTest, AnEndedProcessJoinsWithNothingBelowIt) {
 }
 
 TEST(ProcessTreeTest, EndingRepeatsPassesUntilNothingRunsWithinTheBound) {
-  const Error refusal(ErrorKind::kAccessDenied, "refused");
+  const errors::Error refusal(errors::ErrorKind::kAccessDenied, "refused");
   struct Case {
     const char* what;
     // The passes' findings in order; the last one repeats.
     std::vector<TreePass> passes;
-    std::optional<ErrorKind> failure;
+    std::optional<errors::ErrorKind> failure;
     std::size_t passes_run;  // 0: as many as the bound allows
   };
   const Case cases[] = {
@@ -91,12 +91,12 @@ TEST(ProcessTreeTest, EndingRepeatsPassesUntilNothingRunsWithinTheBound) {
        3},
       {"only a refusing process is left",
        {{2, refusal}, {0, refusal}},
-       ErrorKind::kAccessDenied,
+       errors::ErrorKind::kAccessDenied,
        2},
-      {"processes outlive the bound", {{1, std::nullopt}}, ErrorKind::kPlatform, 0},
+      {"processes outlive the bound", {{1, std::nullopt}}, errors::ErrorKind::kPlatform, 0},
       {"a refusing process among those that outlive the bound",
        {{1, refusal}},
-       ErrorKind::kAccessDenied,
+       errors::ErrorKind::kAccessDenied,
        0},
   };
   const TreeEndingLimits limits{std::chrono::milliseconds(50), std::chrono::microseconds(500)};
@@ -104,10 +104,10 @@ TEST(ProcessTreeTest, EndingRepeatsPassesUntilNothingRunsWithinTheBound) {
     std::size_t run = 0;
     const auto pass = [&] { return c.passes[std::min(run++, c.passes.size() - 1)]; };
     const auto start = std::chrono::steady_clock::now();
-    std::optional<ErrorKind> failure;
+    std::optional<errors::ErrorKind> failure;
     try {
       EndProcessTree(pass, limits);
-    } catch (const Error& error) {
+    } catch (const errors::Error& error) {
       failure = error.kind();
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;

@@ -1,4 +1,4 @@
-// The deletion rule, walked over the fake platform's in-memory tree.
+// The deletion rule, walked over the in-memory tree.
 
 #include "platform/tree_deletion.h"
 
@@ -9,13 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/fake/fake_platform.h"
+#include "errors/error.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/file_tree.h"
+#include "platform/fake/folder_identity.h"
+#include "platform/fake/tree_deletion.h"
 
 namespace platform {
 namespace {
 
-using fake::FakePlatform;
+using fake::CallLog;
+using fake::FakeFileTree;
+using fake::FakeFolderIdentities;
+using fake::FakeFolderTrees;
 
 class TreeDeletionTest : public ::testing::Test {
  protected:
@@ -28,21 +34,24 @@ class TreeDeletionTest : public ::testing::Test {
   }
 
   // The error DeleteFolderTree raises; fails the test when it raises none.
-  Error DeletionError(const std::string& path) {
+  errors::Error DeletionError(const std::string& path) {
     try {
-      files_.DeleteFolderTree(path, {});
-    } catch (const Error& error) {
+      trees_.DeleteFolderTree(path, {});
+    } catch (const errors::Error& error) {
       return error;
     }
     ADD_FAILURE() << "no error raised";
-    return Error(ErrorKind::kPlatform, "none");
+    return errors::Error(errors::ErrorKind::kPlatform, "none");
   }
 
-  FakePlatform files_;
+  CallLog log_;
+  FakeFileTree files_;
+  FakeFolderIdentities identities_{files_, log_};
+  FakeFolderTrees trees_{files_, log_};
 };
 
 TEST_F(TreeDeletionTest, RemovesTheWholeTreeAndNothingBeside) {
-  files_.DeleteFolderTree(R"(C:\Cache\)", {});
+  trees_.DeleteFolderTree(R"(C:\Cache\)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www\b.js)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
@@ -56,11 +65,11 @@ TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
   files_.AddLink(R"(C:\LinkedCache)");
   files_.AddFile(R"(C:\LinkedCache\target-content.txt)");
 
-  files_.DeleteFolderTree(R"(C:\Cache)", {});
+  trees_.DeleteFolderTree(R"(C:\Cache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\linked)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\linked\target-content.txt)"));
   // A cache folder that is itself a link loses only the link.
-  files_.DeleteFolderTree(R"(C:\LinkedCache)", {});
+  trees_.DeleteFolderTree(R"(C:\LinkedCache)", {});
   EXPECT_FALSE(files_.Exists(R"(C:\LinkedCache)"));
   EXPECT_TRUE(files_.Exists(R"(C:\LinkedCache\target-content.txt)"));
 }
@@ -68,8 +77,8 @@ TEST_F(TreeDeletionTest, LinksAreRemovedWithoutBeingEntered) {
 TEST_F(TreeDeletionTest, TheWalkGoesOnPastFailuresAndRaisesTheFirst) {
   files_.MakeUndeletable(R"(C:\Cache\GameData\a.js)");
   files_.MakeUndeletable(R"(C:\Cache\top.txt)");
-  const Error error = DeletionError(R"(C:\Cache)");
-  EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied);
+  const errors::Error error = DeletionError(R"(C:\Cache)");
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kAccessDenied);
   EXPECT_NE(std::string(error.what()).find("a.js"), std::string::npos) << error.what();
   // Everything else went.
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
@@ -83,7 +92,7 @@ TEST_F(TreeDeletionTest, VanishedItemsAndFoldersStillReportedBusyAreNoFailure) {
   files_.MakeVanishing(R"(C:\Cache\Empty)");
   files_.MakeLingering(R"(C:\Cache\GameData)");
   files_.MakeLingering(R"(C:\Cache)");
-  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)", {}));
+  EXPECT_NO_THROW(trees_.DeleteFolderTree(R"(C:\Cache)", {}));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
 }
 
@@ -98,17 +107,17 @@ TEST_F(TreeDeletionTest, TheCheckSeesTheTopFolderBeforeAnythingGoes) {
     std::optional<FolderIdentity> checked;
     const auto check = [&](OpenFolder& folder) {
       checked = folder.Identity();
-      if (c.refuse) throw Error(ErrorKind::kInvalidOperation, "refused");
+      if (c.refuse) throw errors::Error(errors::ErrorKind::kInvalidOperation, "refused");
     };
-    const std::unique_ptr<OpenFolder> cache = files_.OpenFolderAt(R"(C:\Cache)");
+    const std::unique_ptr<OpenFolder> cache = identities_.OpenFolderAt(R"(C:\Cache)");
     ASSERT_NE(cache, nullptr);
     const FolderIdentity identity = cache->Identity();
     if (c.refuse) {
-      EXPECT_THROW(files_.DeleteFolderTree(c.path, check), Error) << c.path;
+      EXPECT_THROW(trees_.DeleteFolderTree(c.path, check), errors::Error) << c.path;
       EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\www\b.js)")) << c.path;
       EXPECT_TRUE(files_.Exists(c.path)) << c.path;
     } else {
-      files_.DeleteFolderTree(c.path, check);
+      trees_.DeleteFolderTree(c.path, check);
       EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
     }
     // A link's check sees the folder it leads to.
@@ -119,15 +128,15 @@ TEST_F(TreeDeletionTest, TheCheckSeesTheTopFolderBeforeAnythingGoes) {
 TEST_F(TreeDeletionTest, AFolderSwappedForALinkIsRemovedAsALink) {
   files_.AddFile(R"(C:\Victim\keep.txt)", "k");
   files_.SwapForLinkWhenEntered(R"(C:\Cache\GameData\www)", R"(C:\Victim)");
-  EXPECT_NO_THROW(files_.DeleteFolderTree(R"(C:\Cache)", {}));
+  EXPECT_NO_THROW(trees_.DeleteFolderTree(R"(C:\Cache)", {}));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
   EXPECT_TRUE(files_.Exists(R"(C:\Victim\keep.txt)"));
 }
 
 TEST_F(TreeDeletionTest, AnItemTheSystemCannotFindWhileItIsListedIsAFailure) {
   files_.MakeUnfindable(R"(C:\Cache\GameData\a.js)");
-  const Error error = DeletionError(R"(C:\Cache)");
-  EXPECT_EQ(error.kind(), ErrorKind::kFileNotFound);
+  const errors::Error error = DeletionError(R"(C:\Cache)");
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kFileNotFound);
   EXPECT_NE(std::string(error.what()).find("still lists it"), std::string::npos) << error.what();
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\GameData\a.js)"));
   EXPECT_FALSE(files_.Exists(R"(C:\Cache\GameData\www)"));
@@ -136,21 +145,21 @@ TEST_F(TreeDeletionTest, AnItemTheSystemCannotFindWhileItIsListedIsAFailure) {
 TEST_F(TreeDeletionTest, AMountedVolumeIsUnmountedNotEmptied) {
   files_.AddFile(R"(C:\Cache\Volume\on-the-volume.txt)");
   files_.MakeVolumeRoot(R"(C:\Cache\Volume)");
-  files_.DeleteFolderTree(R"(C:\Cache)", {});
-  EXPECT_EQ(files_.CallsNamed({"Unmount"}), std::vector<std::string>{R"(Unmount C:\Cache\Volume)"});
+  trees_.DeleteFolderTree(R"(C:\Cache)", {});
+  EXPECT_EQ(log_.CallsNamed({"Unmount"}), std::vector<std::string>{R"(Unmount C:\Cache\Volume)"});
   EXPECT_FALSE(files_.Exists(R"(C:\Cache)"));
 }
 
 TEST_F(TreeDeletionTest, ARootIsNeverDeleted) {
   for (const char* root : {R"(C:\)", "C:/", R"(\\server\share\)"}) {
-    EXPECT_EQ(DeletionError(root).kind(), ErrorKind::kInvalidOperation) << root;
+    EXPECT_EQ(DeletionError(root).kind(), errors::ErrorKind::kInvalidOperation) << root;
   }
   EXPECT_TRUE(files_.Exists(R"(C:\Elsewhere\keep.txt)"));
 }
 
 TEST_F(TreeDeletionTest, AFolderThatIsNotThereIsAFailure) {
-  EXPECT_EQ(DeletionError(R"(C:\NoCache)").kind(), ErrorKind::kPathNotFound);
-  EXPECT_EQ(DeletionError(R"(C:\Cache\top.txt)").kind(), ErrorKind::kPathNotFound);
+  EXPECT_EQ(DeletionError(R"(C:\NoCache)").kind(), errors::ErrorKind::kPathNotFound);
+  EXPECT_EQ(DeletionError(R"(C:\Cache\top.txt)").kind(), errors::ErrorKind::kPathNotFound);
   EXPECT_TRUE(files_.Exists(R"(C:\Cache\top.txt)"));
 }
 

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+
+#include "platform/posix/descriptor.h"
 
 namespace testing::support {
 
@@ -16,18 +19,16 @@ namespace testing::support {
 // descriptor, since no path short enough names the deep ones. False when a
 // step fails.
 inline bool MakeDeepTree(const std::string& top, const std::string& name, int depth) {
-  int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < depth && folder >= 0; ++level) {
-    const int file = ::openat(folder, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const bool made = file >= 0 && ::mkdirat(folder, name.c_str(), 0700) == 0;
-    if (file >= 0) ::close(file);
-    const int next = made ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ::close(folder);
-    folder = next;
+  using platform::posix::Descriptor;
+  Descriptor folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int level = 0; level < depth && folder.valid(); ++level) {
+    const Descriptor file(::openat(folder.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const bool made = file.valid() && ::mkdirat(folder.get(), name.c_str(), 0700) == 0;
+    folder =
+        made ? Descriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+             : Descriptor();
   }
-  if (folder < 0) return false;
-  ::close(folder);
-  return true;
+  return folder.valid();
 }
 
 }  // namespace testing::support

@@ -6,33 +6,32 @@
 #include <functional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 
 namespace testing::support {
 
-// The kind of the platform::Error that `action` raises; fails the current
+// The kind of the errors::Error that `action` raises; fails the current
 // test (naming `what`) when it raises none.
-inline platform::ErrorKind KindOf(const std::function<void()>& action,
-                                  const std::string& what = "") {
+inline errors::ErrorKind KindOf(const std::function<void()>& action, const std::string& what = "") {
   try {
     action();
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     return error.kind();
   }
   ADD_FAILURE() << "no error raised " << what;
-  return platform::ErrorKind::kPlatform;
+  return errors::ErrorKind::kPlatform;
 }
 
-// The platform::Error that `action` raises; fails the current test (naming
+// The errors::Error that `action` raises; fails the current test (naming
 // `what`) when it raises none.
-inline platform::Error ErrorOf(const std::function<void()>& action, const std::string& what = "") {
+inline errors::Error ErrorOf(const std::function<void()>& action, const std::string& what = "") {
   try {
     action();
-  } catch (const platform::Error& error) {
+  } catch (const errors::Error& error) {
     return error;
   }
   ADD_FAILURE() << "no error raised " << what;
-  return platform::Error(platform::ErrorKind::kPlatform, "no error");
+  return errors::Error(errors::ErrorKind::kPlatform, "no error");
 }
 
 }  // namespace testing::support

@@ -12,7 +12,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/win32/handle.h"
 
 namespace testing::support {
 
@@ -29,11 +32,11 @@ inline std::string HostPath(const std::filesystem::path& path) {
   UnixFileName unix_file_name = nullptr;
   static_assert(sizeof unix_file_name == sizeof address);
   std::memcpy(&unix_file_name, &address, sizeof address);
-  char* name = unix_file_name(path.wstring().c_str());
-  if (name == nullptr) return {};
-  std::string host = name;
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  return host;
+  struct FreeOnHeap {
+    void operator()(char* memory) const { ::HeapFree(::GetProcessHeap(), 0, memory); }
+  };
+  const std::unique_ptr<char, FreeOnHeap> name(unix_file_name(path.wstring().c_str()));
+  return name ? std::string(name.get()) : std::string();
 }
 
 // Starts the host program `program` (a Windows path to it) with
@@ -49,8 +52,8 @@ bool RunHost(const wchar_t* program, const std::wstring& arguments, Done done) {
                         &startup, &started)) {
     return false;
   }
-  ::CloseHandle(started.hThread);
-  ::CloseHandle(started.hProcess);
+  const platform::win32::UniqueHandle thread(started.hThread);
+  const platform::win32::UniqueHandle process(started.hProcess);
   for (int wait = 0; wait < 500; ++wait) {
     if (done()) return true;
     ::Sleep(10);

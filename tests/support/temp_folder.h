@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 
 namespace testing::support {
@@ -35,8 +35,8 @@ class TempFolder {
     // deletion walks once; a few retries give late handles time to close.
     for (int attempt = 0; attempt < 50 && std::filesystem::exists(path_, ignored); ++attempt) {
       try {
-        platform::SystemPlatform().DeleteFolderTree(path_.string(), {});
-      } catch (const platform::Error&) {
+        platform::SystemPlatform().folder_trees.DeleteFolderTree(path_.string(), {});
+      } catch (const errors::Error&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }

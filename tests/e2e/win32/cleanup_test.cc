@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/handle.h"
 #include "tests/e2e/installation.h"
 #include "tests/support/host_links.h"
 #include "tests/support/literal_path.h"
@@ -45,7 +46,7 @@ class CleanupTest : public testing::e2e::InstallationTest {
 
 TEST_F(CleanupTest, EveryNameOfAProtectedFolderIsRefusedBeforeTheGameStarts) {
   const std::string profile =
-      platform::SystemPlatform().KnownFolderPath(platform::KnownFolder::kUserProfile);
+      platform::SystemPlatform().folders.KnownFolderPath(platform::KnownFolder::kUserProfile);
   ASSERT_FALSE(profile.empty());
   // A folder of the profile's own that the test watches.
   const fs::path sentinel =
@@ -102,10 +103,10 @@ TEST_F(CleanupTest, NamesThatThePathRulesWouldChangeAndLongPathsAreDeleted) {
   const fs::path cache = cache_;
   for (const char* name : {"trail.", "space ", "aux", "CON", "nul.txt"}) {
     for (const fs::path& folder : {cache, cache / "GameData"}) {
-      const HANDLE file = ::CreateFileW(Literal(folder / name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
-      ::CloseHandle(file);
+      const platform::win32::UniqueHandle file(::CreateFileW(Literal(folder / name).c_str(),
+                                                             GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(file.valid()) << name;
     }
   }
   fs::path deep = cache / "GameData";

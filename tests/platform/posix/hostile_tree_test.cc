@@ -20,8 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 #include "tests/support/bind_mount.h"
 #include "tests/support/deep_tree.h"
 #include "tests/support/error_kind.h"
@@ -32,6 +33,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::posix::Descriptor;
 using testing::support::BindMount;
 using testing::support::ErrorOf;
 using testing::support::MakeDeepTree;
@@ -46,11 +48,11 @@ class HostileTreeTest : public ::testing::Test {
     victim_before_ = Snapshot(victim_);
   }
 
-  Error DeletionError(const std::string& path) {
-    return ErrorOf([&] { system_.DeleteFolderTree(path, {}); });
+  errors::Error DeletionError(const std::string& path) {
+    return ErrorOf([&] { system_.folder_trees.DeleteFolderTree(path, {}); });
   }
 
-  Platform& system_ = SystemPlatform();
+  const Platform& system_ = SystemPlatform();
   TempFolder temp_;
   const std::string victim_ = temp_.Path("victim");
   std::map<std::string, std::string> victim_before_;
@@ -63,36 +65,38 @@ TEST_F(HostileTreeTest, OneFolderHasOneIdentityHoweverItIsNamed) {
   temp_.MakeFolder("bound");
   const BindMount bound(real, temp_.Path("bound"));
 
-  const std::unique_ptr<OpenFolder> folder = system_.OpenFolderAt(real);
+  const std::unique_ptr<OpenFolder> folder = system_.folder_identities.OpenFolderAt(real);
   ASSERT_NE(folder, nullptr);
   std::vector<std::string> names = {real + "/", real + "/./", temp_.Path("link"),
                                     temp_.Path("parent-link/folder"), "/proc/self/root" + real};
   if (bound.mounted()) names.push_back(temp_.Path("bound"));
   for (const std::string& name : names) {
-    const std::unique_ptr<OpenFolder> other = system_.OpenFolderAt(name);
+    const std::unique_ptr<OpenFolder> other = system_.folder_identities.OpenFolderAt(name);
     ASSERT_NE(other, nullptr) << name;
     EXPECT_EQ(other->Identity(), folder->Identity()) << name;
   }
-  EXPECT_NE(system_.OpenFolderAt(temp_.Path("real"))->Identity(), folder->Identity());
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Path("missing")), nullptr);
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Path("victim/keep0.txt")), nullptr);
+  EXPECT_NE(system_.folder_identities.OpenFolderAt(temp_.Path("real"))->Identity(),
+            folder->Identity());
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Path("missing")), nullptr);
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Path("victim/keep0.txt")), nullptr);
 
   // The real parents of a folder reached through a link are those of its
   // target, up to "/", which is a root and has none.
-  const std::unique_ptr<OpenFolder> through_link = system_.OpenFolderAt(temp_.Path("link"));
+  const std::unique_ptr<OpenFolder> through_link =
+      system_.folder_identities.OpenFolderAt(temp_.Path("link"));
   EXPECT_EQ(through_link->OpenParent()->Identity(),
-            system_.OpenFolderAt(temp_.Path("real"))->Identity());
+            system_.folder_identities.OpenFolderAt(temp_.Path("real"))->Identity());
   std::unique_ptr<OpenFolder> up = through_link->OpenParent();
   int steps = 0;
   while (std::unique_ptr<OpenFolder> parent = up->OpenParent()) {
     up = std::move(parent);
     ASSERT_LT(++steps, 100);
   }
-  EXPECT_EQ(up->Identity(), system_.OpenFolderAt("/")->Identity());
+  EXPECT_EQ(up->Identity(), system_.folder_identities.OpenFolderAt("/")->Identity());
   EXPECT_TRUE(up->IsFileSystemRoot());
   EXPECT_FALSE(folder->IsFileSystemRoot());
   if (bound.mounted()) {
-    EXPECT_TRUE(system_.OpenFolderAt(temp_.Path("bound"))->IsFileSystemRoot());
+    EXPECT_TRUE(system_.folder_identities.OpenFolderAt(temp_.Path("bound"))->IsFileSystemRoot());
   }
 }
 
@@ -106,7 +110,7 @@ TEST_F(HostileTreeTest, TreesDeeperThanPathMaxAreDeleted) {
     const std::string cache = temp_.MakeFolder("cache");
     ASSERT_TRUE(MakeDeepTree(cache, std::string(c.name_length, 'd'), c.depth));
 
-    EXPECT_NO_THROW(system_.DeleteFolderTree(cache, {})) << c.depth;
+    EXPECT_NO_THROW(system_.folder_trees.DeleteFolderTree(cache, {})) << c.depth;
     EXPECT_FALSE(fs::exists(cache)) << c.depth;
   }
 }
@@ -128,8 +132,8 @@ TEST_F(HostileTreeTest, AnotherMountIsNeverEntered) {
     const BindMount mount(victim_, temp_.Path(c.mount_point));
     if (!mount.mounted()) GTEST_SKIP() << "bind mounts need root";
 
-    const Error error = DeletionError(temp_.Path(c.deleted));
-    EXPECT_EQ(error.kind(), ErrorKind::kAccessDenied) << c.what << ": " << error.what();
+    const errors::Error error = DeletionError(temp_.Path(c.deleted));
+    EXPECT_EQ(error.kind(), errors::ErrorKind::kAccessDenied) << c.what << ": " << error.what();
     EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     EXPECT_EQ(Snapshot(victim_), victim_before_) << c.what;
   }
@@ -162,8 +166,8 @@ TEST_F(HostileTreeTest, FoldersSwappedForLinksDuringTheWalkAreNeverFollowed) {
       }
     });
     try {
-      system_.DeleteFolderTree(cache, {});
-    } catch (const Error&) {
+      system_.folder_trees.DeleteFolderTree(cache, {});
+    } catch (const errors::Error&) {
       // Items that changed under the walk may stay; nothing outside may go.
     }
     stop = true;
@@ -187,29 +191,27 @@ TEST_F(HostileTreeTest, AFolderMovedOutWhileItIsEmptiedStopsTheWalk) {
   }
   const std::string big = temp_.MakeFolder("cache/big");
   for (int i = 0; i < 20000; ++i) {
-    const int file = ::openat(AT_FDCWD, (big + "/f" + std::to_string(i)).c_str(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ::close(file);
+    const Descriptor file(::openat(AT_FDCWD, (big + "/f" + std::to_string(i)).c_str(),
+                                   O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
   }
   const std::map<std::string, std::string> elsewhere_before = Snapshot(elsewhere);
 
-  const int inotify = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(inotify, 0);
-  ASSERT_GE(::inotify_add_watch(inotify, big.c_str(), IN_DELETE), 0);
+  const Descriptor inotify(::inotify_init1(IN_CLOEXEC));
+  ASSERT_TRUE(inotify.valid());
+  ASSERT_GE(::inotify_add_watch(inotify.get(), big.c_str(), IN_DELETE), 0);
   std::atomic<bool> moved{false};
   std::thread second_actor([&] {
     alignas(inotify_event) char buffer[4096];
-    if (::read(inotify, buffer, sizeof buffer) > 0) {
+    if (::read(inotify.get(), buffer, sizeof buffer) > 0) {
       moved = ::rename(big.c_str(), (elsewhere + "/big").c_str()) == 0;
     }
   });
 
-  const Error error = DeletionError(cache);
+  const errors::Error error = DeletionError(cache);
   second_actor.join();
-  ::close(inotify);
   ASSERT_TRUE(moved) << "the walk emptied the folder before it could be moved";
-  EXPECT_EQ(error.kind(), ErrorKind::kInvalidOperation) << error.what();
+  EXPECT_EQ(error.kind(), errors::ErrorKind::kInvalidOperation) << error.what();
   EXPECT_NE(std::string(error.what()).find("moved out"), std::string::npos) << error.what();
   std::map<std::string, std::string> elsewhere_after = Snapshot(elsewhere);
   std::erase_if(elsewhere_after, [](const auto& item) { return item.first.starts_with("big"); });

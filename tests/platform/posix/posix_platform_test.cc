@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
 #include "tests/support/scoped_variable.h"
 #include "tests/support/temp_folder.h"
@@ -28,7 +28,7 @@ using testing::support::TempFolder;
 
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  Platform& system_ = SystemPlatform();
+  const Platform& system_ = SystemPlatform();
   TempFolder temp_;
 };
 
@@ -42,14 +42,14 @@ TEST_F(PosixPlatformTest, LinksAreRemovedAndNeverFollowed) {
   fs::create_symlink(temp_.Path("nowhere"), temp_.Path("cache/dangling-link"));
   fs::create_directory_symlink(temp_.Path("target"), temp_.Path("cache-link"));
 
-  system_.DeleteFolderTree(temp_.Path("cache"), {});
+  system_.folder_trees.DeleteFolderTree(temp_.Path("cache"), {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
   EXPECT_TRUE(fs::exists(kept_file));
 
   // A cache folder that is itself a link: only the link goes, also when the
   // path ends in a separator.
-  system_.DeleteFolderTree(temp_.Path("cache-link") + "/", {});
+  system_.folder_trees.DeleteFolderTree(temp_.Path("cache-link") + "/", {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp_.Path("target/folder/kept.txt")));
 }
@@ -84,11 +84,11 @@ TEST_F(PosixPlatformTest, AnUndeletableItemDoesNotStopTheWalk) {
   const std::string cache = temp_.Path("owned/cache");
   const int outcome = RunUnprivileged([&] {
     try {
-      SystemPlatform().DeleteFolderTree(cache, {});
+      SystemPlatform().folder_trees.DeleteFolderTree(cache, {});
       return 1;
-    } catch (const Error& error) {
+    } catch (const errors::Error& error) {
       const bool names_it = std::string(error.what()).find("inside.txt") != std::string::npos;
-      return error.kind() == ErrorKind::kAccessDenied && names_it ? 0 : 2;
+      return error.kind() == errors::ErrorKind::kAccessDenied && names_it ? 0 : 2;
     }
   });
   EXPECT_EQ(outcome, 0) << "1: no error; 2: another error than access denied on inside.txt";
@@ -106,18 +106,18 @@ TEST_F(PosixPlatformTest, KnownFoldersFollowTheXdgRules) {
   {
     const ScopedVariable config_variable("XDG_CONFIG_HOME", config + "/");
     const ScopedVariable data_variable("XDG_DATA_HOME", std::nullopt);
-    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kRoamingAppData), config);
-    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kLocalAppData), home + "/.local/share");
+    EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kRoamingAppData), config);
+    EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kLocalAppData), home + "/.local/share");
   }
   {
     // A relative value is no value; a folder that does not exist gives "".
     const ScopedVariable config_variable("XDG_CONFIG_HOME", "relative/config");
     const ScopedVariable data_variable("XDG_DATA_HOME", temp_.Path("missing"));
-    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kRoamingAppData), "");
-    EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kLocalAppData), "");
+    EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kRoamingAppData), "");
+    EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kLocalAppData), "");
   }
-  EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kUserProfile), home);
-  EXPECT_EQ(system_.KnownFolderPath(KnownFolder::kCommonAppData), "/var/lib");
+  EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kUserProfile), home);
+  EXPECT_EQ(system_.folders.KnownFolderPath(KnownFolder::kCommonAppData), "/var/lib");
 }
 
 TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
@@ -161,29 +161,29 @@ TEST_F(PosixPlatformTest, UserFoldersFollowTheUserDirsRules) {
       {KnownFolder::kUserState, state},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(system_.KnownFolderPath(c.folder), c.path) << static_cast<int>(c.folder);
+    EXPECT_EQ(system_.folders.KnownFolderPath(c.folder), c.path) << static_cast<int>(c.folder);
   }
 }
 
 TEST_F(PosixPlatformTest, TheTemporaryFolderEndsInOneSeparator) {
   {
     const ScopedVariable variable("TMPDIR", temp_.path() + "//sub/../");
-    EXPECT_EQ(system_.TemporaryFolder(), temp_.path() + "/");
+    EXPECT_EQ(system_.folders.TemporaryFolder(), temp_.path() + "/");
   }
   {
     const ScopedVariable variable("TMPDIR", temp_.path());
-    EXPECT_EQ(system_.TemporaryFolder(), temp_.path() + "/");
+    EXPECT_EQ(system_.folders.TemporaryFolder(), temp_.path() + "/");
   }
   {
     const ScopedVariable variable("TMPDIR", std::nullopt);
-    EXPECT_EQ(system_.TemporaryFolder(), "/tmp/");
+    EXPECT_EQ(system_.folders.TemporaryFolder(), "/tmp/");
   }
 }
 
 TEST_F(PosixPlatformTest, TheBaseFolderHoldsTheRunningExecutable) {
   const std::string image = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(system_.BaseFolder(), image.substr(0, image.rfind('/') + 1));
-  EXPECT_EQ(system_.ExecutableExtension(), "");
+  EXPECT_EQ(system_.folders.BaseFolder(), image.substr(0, image.rfind('/') + 1));
+  EXPECT_EQ(system_.processes.ExecutableExtension(), "");
 }
 
 }  // namespace

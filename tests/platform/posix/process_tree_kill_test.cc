@@ -18,6 +18,7 @@
 
 #include "platform/main_thread.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform {
@@ -30,13 +31,12 @@ using testing::support::TempFolder;
 // describes ends meanwhile.
 std::string ReadWhole(const fs::path& path) {
   std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const platform::posix::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return text;
   char buffer[4096];
-  for (ssize_t size; (size = ::read(fd, buffer, sizeof buffer)) > 0;) {
+  for (ssize_t size; (size = ::read(fd.get(), buffer, sizeof buffer)) > 0;) {
     text.append(buffer, static_cast<std::size_t>(size));
   }
-  ::close(fd);
   return text;
 }
 
@@ -98,7 +98,7 @@ TEST(ProcessTreeKillTest, EndsEveryShapeOfTreeCompletely) {
       {"ends-by-itself", false, /*game_ends=*/true},
   };
   const MainThread main_thread;  // a child subreaper, as the launcher is
-  Processes& processes = SystemPlatform();
+  Processes& processes = SystemPlatform().processes;
   TempFolder temp;
   for (const Case& c : cases) {
     const std::string ready = temp.Path(std::string(c.shape) + ".ready");

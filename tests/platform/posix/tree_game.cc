@@ -25,7 +25,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/descriptor.h"
+
 namespace {
+
+// Creates the file `path` when it is not there.
+void Touch(const char* path) {
+  const platform::posix::Descriptor created(::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
 
 [[noreturn]] void RunForever() {
   for (;;) ::pause();
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
   } else {
     return 2;
   }
-  ::close(::open(ready, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  Touch(ready);
   if (shape == "ends-by-itself") return 0;
   RunForever();
 }

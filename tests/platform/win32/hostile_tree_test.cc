@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "errors/error.h"
 #include "platform/platform.h"
+#include "platform/win32/handle.h"
 #include "tests/support/error_kind.h"
 #include "tests/support/host_links.h"
 #include "tests/support/literal_path.h"
@@ -36,10 +37,10 @@ using testing::support::TempFolder;
 using testing::support::Utf8;
 
 void WriteLiteral(const fs::path& path) {
-  const HANDLE file = ::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
-  ::CloseHandle(file);
+  const platform::win32::UniqueHandle file(::CreateFileW(Literal(path).c_str(), GENERIC_WRITE, 0,
+                                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                                         nullptr));
+  ASSERT_TRUE(file.valid()) << Utf8(path);
 }
 
 void MakeLiteralFolder(const fs::path& path) {
@@ -52,14 +53,14 @@ bool ExistsLiteral(const fs::path& path) {
 
 class Win32HostileTreeTest : public ::testing::Test {
  protected:
-  Platform& system_ = SystemPlatform();
+  const Platform& system_ = SystemPlatform();
   TempFolder temp_;
 };
 
 TEST_F(Win32HostileTreeTest, OneFolderHasOneIdentityHoweverItIsNamed) {
   const fs::path real = fs::path(temp_.path()) / u8"Títle-With-A-Long-Name";
   fs::create_directories(real / "inner");
-  const std::unique_ptr<OpenFolder> folder = system_.OpenFolderAt(Utf8(real));
+  const std::unique_ptr<OpenFolder> folder = system_.folder_identities.OpenFolderAt(Utf8(real));
   ASSERT_NE(folder, nullptr);
 
   std::vector<std::string> names = {Utf8(real) + "\\", "\\\\?\\" + Utf8(real),
@@ -76,16 +77,17 @@ TEST_F(Win32HostileTreeTest, OneFolderHasOneIdentityHoweverItIsNamed) {
   const bool linked = MakeHostLink(real, link);
   if (linked) names.push_back(Utf8(link));
   for (const std::string& name : names) {
-    const std::unique_ptr<OpenFolder> other = system_.OpenFolderAt(name);
+    const std::unique_ptr<OpenFolder> other = system_.folder_identities.OpenFolderAt(name);
     ASSERT_NE(other, nullptr) << name;
     EXPECT_EQ(other->Identity(), folder->Identity()) << name;
   }
-  EXPECT_NE(system_.OpenFolderAt(temp_.path())->Identity(), folder->Identity());
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Path("missing")), nullptr);
-  EXPECT_EQ(system_.OpenFolderAt(temp_.Write("file.txt", "x")), nullptr);
+  EXPECT_NE(system_.folder_identities.OpenFolderAt(temp_.path())->Identity(), folder->Identity());
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Path("missing")), nullptr);
+  EXPECT_EQ(system_.folder_identities.OpenFolderAt(temp_.Write("file.txt", "x")), nullptr);
 
   // The real parents lead up to the drive's root, which is a root.
-  EXPECT_EQ(folder->OpenParent()->Identity(), system_.OpenFolderAt(temp_.path())->Identity());
+  EXPECT_EQ(folder->OpenParent()->Identity(),
+            system_.folder_identities.OpenFolderAt(temp_.path())->Identity());
   std::unique_ptr<OpenFolder> up = folder->OpenParent();
   int steps = 0;
   while (std::unique_ptr<OpenFolder> parent = up->OpenParent()) {
@@ -108,7 +110,7 @@ TEST_F(Win32HostileTreeTest, NamesThatThePathRulesWouldChangeAreDeleted) {
   }
   ASSERT_TRUE(ExistsLiteral(cache / "dots." / "trail."));
 
-  system_.DeleteFolderTree(temp_.Path("cache"), {});
+  system_.folder_trees.DeleteFolderTree(temp_.Path("cache"), {});
   EXPECT_FALSE(ExistsLiteral(cache));
 }
 
@@ -120,7 +122,7 @@ TEST_F(Win32HostileTreeTest, TreesLongerThanMaxPathAreDeleted) {
   }
   WriteLiteral(deep / "f");
 
-  system_.DeleteFolderTree(temp_.Path("cache"), {});
+  system_.folder_trees.DeleteFolderTree(temp_.Path("cache"), {});
   EXPECT_FALSE(ExistsLiteral(temp_.Path("cache")));
 }
 
@@ -138,8 +140,8 @@ TEST_F(Win32HostileTreeTest, HostLinksAreNeitherEnteredNorFollowedToTheirTargets
 
   // Wine opens what a host link leads to and deletes that, whatever flags it
   // is given: such a link stays, as a failure, and its target is kept.
-  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(temp_.Path("cache"), {}); }),
-            ErrorKind::kAccessDenied);
+  EXPECT_EQ(KindOf([&] { system_.folder_trees.DeleteFolderTree(temp_.Path("cache"), {}); }),
+            errors::ErrorKind::kAccessDenied);
   EXPECT_EQ(Snapshot(temp_.Path("targets")), targets);
   EXPECT_FALSE(fs::exists(temp_.Path("cache/GameData/a.js")));
 
@@ -148,8 +150,8 @@ TEST_F(Win32HostileTreeTest, HostLinksAreNeitherEnteredNorFollowedToTheirTargets
   RemoveHostLink(file_link);
   const fs::path cache_link = temp_.Path("cache-link");
   ASSERT_TRUE(MakeHostLink(temp_.Path("targets/folder"), cache_link));
-  EXPECT_EQ(KindOf([&] { system_.DeleteFolderTree(cache_link.string(), {}); }),
-            ErrorKind::kAccessDenied);
+  EXPECT_EQ(KindOf([&] { system_.folder_trees.DeleteFolderTree(cache_link.string(), {}); }),
+            errors::ErrorKind::kAccessDenied);
   EXPECT_EQ(Snapshot(temp_.Path("targets")), targets);
   RemoveHostLink(cache_link);
 }

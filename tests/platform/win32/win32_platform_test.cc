@@ -41,22 +41,22 @@ TEST(Win32PlatformTest, FolderLinksAreRemovedAndNeverEntered) {
   }
   ASSERT_TRUE(FolderLink(temp.Path("target"), temp.Path("cache-link")));
 
-  SystemPlatform().DeleteFolderTree(temp.Path("cache"), {});
+  SystemPlatform().folder_trees.DeleteFolderTree(temp.Path("cache"), {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path("cache"))));
   EXPECT_TRUE(fs::exists(temp.Path("target/kept.txt")));
 
-  SystemPlatform().DeleteFolderTree(temp.Path("cache-link") + "\\", {});
+  SystemPlatform().folder_trees.DeleteFolderTree(temp.Path("cache-link") + "\\", {});
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path("cache-link"))));
   EXPECT_TRUE(fs::exists(temp.Path("target/kept.txt")));
 }
 
 TEST(Win32PlatformTest, ThePackageFunctionStartsFromAClearedLastError) {
-  Platform& system = SystemPlatform();
-  system.BindPackageFunction();
+  const Platform& system = SystemPlatform();
+  system.package_identity.BindPackageFunction();
   std::uint32_t length = 0;
-  const std::unique_ptr<TextBlock> block = system.AllocateTextBlock(18);
+  const std::unique_ptr<TextBlock> block = system.package_identity.AllocateTextBlock(18);
   ::SetLastError(ERROR_INVALID_FUNCTION);
-  system.CallPackageFunction(&length, *block);
+  system.package_identity.CallPackageFunction(&length, *block);
   EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
 }
 

@@ -1,12 +1,12 @@
-#ifndef PLATFORM_ERROR_H_
-#define PLATFORM_ERROR_H_
+#ifndef ERRORS_ERROR_H_
+#define ERRORS_ERROR_H_
 
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace errors {
 
 // What went wrong, as far as a caller may want to tell failures apart.
 enum class ErrorKind {
@@ -49,6 +49,6 @@ class Error : public std::runtime_error {
   std::int64_t code_;
 };
 
-}  // namespace platform
+}  // namespace errors
 
-#endif  // PLATFORM_ERROR_H_
+#endif  // ERRORS_ERROR_H_

@@ -1,6 +1,6 @@
-#include "platform/error.h"
+#include "errors/error.h"
 
-namespace platform {
+namespace errors {
 
 const char* ErrorKindName(ErrorKind kind) {
   switch (kind) {
@@ -22,4 +22,4 @@ const char* ErrorKindName(ErrorKind kind) {
   return "unknown";
 }
 
-}  // namespace platform
+}  // namespace errors
